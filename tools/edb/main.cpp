@@ -1,0 +1,37 @@
+// edb: the command-line tool for database files. Dispatches to a subcommand.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "tools/edb/commands.h"
+
+namespace {
+
+const TEdbCommand kCommands[] = {
+    {"help", "", nullptr},
+};
+
+int Usage(FILE* out) {
+  std::fprintf(out, "usage: edb COMMAND ARGS...\n");
+  for (const TEdbCommand& c : kCommands) std::fprintf(out, "  edb %s %s\n", c.Name, c.Usage);
+  return out == stdout ? 0 : 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage(stderr);
+  if (std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0) return Usage(stdout);
+  for (const TEdbCommand& c : kCommands) {
+    if (c.Run && std::strcmp(argv[1], c.Name) == 0) {
+      try {
+        return c.Run(TEdbArgs(argv + 2, argv + argc));
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "edb %s: %s\n", c.Name, e.what());
+        return 1;
+      }
+    }
+  }
+  std::fprintf(stderr, "edb: unknown command '%s'\n", argv[1]);
+  return Usage(stderr);
+}
