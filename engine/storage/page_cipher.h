@@ -7,10 +7,14 @@
 // vector, so every buffer is enciphered independently.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
+
+// RIPEMD-256 digest of data: the cipher key made from a key string.
+std::array<uint8_t, 32> Ripemd256Digest(std::string_view data);
 
 class TRijndaelCipher {
 public:

@@ -4,10 +4,13 @@
 #pragma once
 
 // Tries to take an exclusive write lock on the whole file behind fd without
-// waiting. True when taken; false when another open description holds a lock.
+// waiting (fd must be open for writing). True when taken; false when another
+// open description holds a lock or the lock cannot be set.
 bool TryLockFileExclusive(int fd);
 
-// Tries to take a shared read lock on the whole file behind fd without waiting.
+// Tries to take a shared read lock on the whole file behind fd without waiting
+// (fd must be open for reading); false when another description holds an
+// exclusive lock or the lock cannot be set.
 bool TryLockFileShared(int fd);
 
 // Releases any lock this description holds on the file.

@@ -5,10 +5,11 @@
 #include <cstdint>
 
 // The current local time as a DOS date-time (date in the high word, time in
-// the low word; seconds halved).
+// the low word; seconds halved); 1 January 1980 when the clock is earlier.
 uint32_t NowDosDateTime();
 
-// DOS date-time (local) <-> FILETIME (local); false on an invalid value.
+// DOS date-time (local) <-> FILETIME (local); false on an invalid DOS value or
+// a time outside the DOS years 1980..2107. Odd seconds round down.
 bool DosDateTimeToFileTime(uint32_t dosDateTime, uint64_t& fileTime);
 bool FileTimeToDosDateTime(uint64_t fileTime, uint32_t& dosDateTime);
 
@@ -21,6 +22,6 @@ uint64_t FileTimeToLocalFileTime(uint64_t utcFileTime);
 // resolution: now -> DOS date-time -> FILETIME -> UTC.
 uint64_t NowFileTimeUtc();
 
-// Unix seconds (UTC) <-> FILETIME (UTC).
+// Unix seconds (UTC) <-> FILETIME (UTC); a time before 1601 gives 0.
 uint64_t UnixTimeToFileTime(int64_t unixSeconds);
 int64_t FileTimeToUnixTime(uint64_t fileTime);
