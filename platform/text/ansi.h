@@ -25,7 +25,9 @@ std::u16string WideUpperCase(std::u16string_view wide);
 std::u16string WideLowerCase(std::u16string_view wide);
 
 // Locale comparison through an ICU collator for the process locale (LC_ALL,
-// LC_COLLATE, LANG): negative, zero or positive. The Text forms ignore case.
+// LC_COLLATE, LANG): negative, zero or positive. The Text forms ignore case
+// but not accents. The collators are built once and rebuilt after
+// ResetLocaleCache (process_locale.h).
 int AnsiCompareStr(std::string_view a, std::string_view b);
 int AnsiCompareText(std::string_view a, std::string_view b);
 int WideCompareStr(std::u16string_view a, std::u16string_view b);
