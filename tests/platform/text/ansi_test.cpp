@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "tests/platform/text/pinned_locale.h"
+#include "tests/support/pinned_locale.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/text/ansi.h"
-#include "tests/platform/text/pinned_locale.h"
+#include "tests/support/pinned_locale.h"
 
 TEST(FormatSettingsForLocale, BrazilianAndAmericanSettings) {
   struct Case {
