@@ -4,11 +4,25 @@
 #include <exception>
 
 #include "tools/edb/commands.h"
+#include "tools/edb/edb_container.h"
+#include "tools/edb/edb_parse.h"
+#include "tools/edb/edb_table.h"
 
 namespace {
 
 const TEdbCommand kCommands[] = {
     {"help", "", nullptr},
+    {"parse", "[SQL]", EdbParse},
+    {"create", "FILE [--mode compact|normal|large]", EdbCreate},
+    {"info", "FILE", EdbInfo},
+    {"ls", "FILE [FOLDER]", EdbLs},
+    {"put", "FILE INNER SOURCE", EdbPut},
+    {"get", "FILE INNER DEST", EdbGet},
+    {"rm", "FILE INNER", EdbRm},
+    {"mv", "FILE OLD NEW", EdbMv},
+    {"mkdir", "FILE FOLDER", EdbMkdir},
+    {"tables", "FILE", EdbTables},
+    {"schema", "FILE TABLE", EdbSchema},
 };
 
 int Usage(FILE* out) {

@@ -1,0 +1,336 @@
+// TFreeSpaceManager: allocation and release of container pages through the
+// PFS, GAM and SGAM bitmaps.
+#include "engine/storage/free_space_manager.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "platform/sys/exception.h"
+
+namespace {
+
+// Page number of the first page of an extent.
+int64_t FirstPageOf(int64_t extent, int32_t extentPageCount) { return 1 + extent * extentPageCount; }
+
+}  // namespace
+
+TFreeSpaceManager::TFreeSpaceManager(TPageFileManager& pageManager)
+    : FPFM(pageManager),
+      FHeader(pageManager.Header()),
+      FGeometry(pageManager.GetPageDataSize(), pageManager.Header().ExtentPageCount) {
+  LoadMaps();
+}
+
+size_t TFreeSpaceManager::PFSByte(int64_t index) const {
+  const int64_t perPage = static_cast<int64_t>(FGeometry.PFSExtentsPerPage) * FGeometry.ExtentPageCount;
+  return static_cast<size_t>(index / perPage * FGeometry.PFSBytes + index % perPage / 8);
+}
+
+bool TFreeSpaceManager::PFSBit(int64_t index) const {
+  const int64_t perPage = static_cast<int64_t>(FGeometry.PFSExtentsPerPage) * FGeometry.ExtentPageCount;
+  return (FPFS[PFSByte(index)] >> (index % perPage % 8)) & 1;
+}
+
+void TFreeSpaceManager::SetPFSBit(int64_t index, bool free) {
+  const int64_t perPage = static_cast<int64_t>(FGeometry.PFSExtentsPerPage) * FGeometry.ExtentPageCount;
+  const uint8_t mask = static_cast<uint8_t>(1u << (index % perPage % 8));
+  uint8_t& byte = FPFS[PFSByte(index)];
+  byte = free ? (byte | mask) : (byte & ~mask);
+  FPFSDirty[static_cast<size_t>(index / perPage)] = true;
+}
+
+size_t TFreeSpaceManager::GAMByte(int32_t extent) const {
+  return static_cast<size_t>(extent / FGeometry.GAMExtentsPerPage) * FGeometry.GAMBytes +
+         extent % FGeometry.GAMExtentsPerPage / 8;
+}
+
+uint8_t TFreeSpaceManager::GAMMask(int32_t extent) const {
+  return static_cast<uint8_t>(1u << (extent % FGeometry.GAMExtentsPerPage % 8));
+}
+
+bool TFreeSpaceManager::GAMBit(int32_t extent) const { return FGAM[GAMByte(extent)] & GAMMask(extent); }
+bool TFreeSpaceManager::SGAMBit(int32_t extent) const { return FSGAM[GAMByte(extent)] & GAMMask(extent); }
+
+void TFreeSpaceManager::SetGAMBits(int32_t extent, bool gam, bool sgam) {
+  const size_t at = GAMByte(extent);
+  const uint8_t mask = GAMMask(extent);
+  FGAM[at] = gam ? (FGAM[at] | mask) : (FGAM[at] & ~mask);
+  FSGAM[at] = sgam ? (FSGAM[at] | mask) : (FSGAM[at] & ~mask);
+  FGAMDirty[static_cast<size_t>(extent / FGeometry.GAMExtentsPerPage)] = true;
+}
+
+bool TFreeSpaceManager::ExtentWhollyFree(int32_t extent) const {
+  const int64_t first = static_cast<int64_t>(extent) * FGeometry.ExtentPageCount;
+  for (int64_t i = first; i < first + FGeometry.ExtentPageCount; ++i)
+    if (!PFSBit(i)) return false;
+  return true;
+}
+
+void TFreeSpaceManager::LoadMaps() {
+  const int32_t epc = FGeometry.ExtentPageCount;
+  FExtentCount = (FHeader.TOTALPageCount - FHeader.HDRPageCount) / epc;
+  if (static_cast<int64_t>(FHeader.PFSPageCount) * FGeometry.PFSExtentsPerPage < FExtentCount)
+    throw Exception("TFreeSpaceManager.Create - PFSPageCount * FPageSize < FExtentCount!");
+  if (static_cast<int64_t>(FHeader.GAMPageCount) * FGeometry.GAMExtentsPerPage < FExtentCount)
+    throw Exception("TFreeSpaceManager.Create - GAMPageCount * FPageSize < FExtentCount!");
+  // Map pages are made only when an extent needs them; more of them than the
+  // extents need means a damaged header.
+  if ((FHeader.PFSPageCount > 0 &&
+       static_cast<int64_t>(FHeader.PFSPageCount - 1) * FGeometry.PFSExtentsPerPage >= FExtentCount) ||
+      (FHeader.GAMPageCount > 0 &&
+       static_cast<int64_t>(FHeader.GAMPageCount - 1) * FGeometry.GAMExtentsPerPage >= FExtentCount))
+    throw Exception("TFreeSpaceManager.Create - map page counts do not match the extent count.");
+  TFFPage page = FPFM.AllocPageBuffer();
+  for (int32_t i = 0; i < FHeader.PFSPageCount; ++i) {
+    const int32_t pageNo =
+        static_cast<int32_t>(FirstPageOf(static_cast<int64_t>(i) * FGeometry.PFSExtentsPerPage, epc));
+    if (!FPFM.ReadPage(page, pageNo))
+      throw Exception("TFreeSpaceManager.LoadPFS - can not load page, pageNo = " + std::to_string(pageNo));
+    FPFS.insert(FPFS.end(), page.Data.begin(), page.Data.begin() + FGeometry.PFSBytes);
+    FPFSPageMap.push_back(pageNo);
+  }
+  for (int32_t g = 0; g < FHeader.GAMPageCount; ++g) {
+    const int32_t pageNo =
+        static_cast<int32_t>(FirstPageOf(static_cast<int64_t>(g) * FGeometry.GAMExtentsPerPage, epc) + 1);
+    if (!FPFM.ReadPage(page, pageNo))
+      throw Exception("TFreeSpaceManager.LoadGAM - can not load page, pageNo = " + std::to_string(pageNo));
+    FGAM.insert(FGAM.end(), page.Data.begin(), page.Data.begin() + FGeometry.GAMBytes);
+    if (!FPFM.ReadPage(page, pageNo + 1))
+      throw Exception("TFreeSpaceManager.LoadGAM - can not load SGAM page, pageNo = " + std::to_string(pageNo));
+    FSGAM.insert(FSGAM.end(), page.Data.begin(), page.Data.begin() + FGeometry.GAMBytes);
+    FGAMPageMap.push_back(pageNo);
+  }
+  FPFSDirty.assign(FPFSPageMap.size(), false);
+  FGAMDirty.assign(FGAMPageMap.size(), false);
+  // The map pages are never free, whatever a damaged bitmap says: handing
+  // them out would let file data overwrite the maps.
+  for (int32_t pageNo : FPFSPageMap) SetPFSBit(pageNo - 1, false);
+  for (int32_t pageNo : FGAMPageMap) {
+    SetPFSBit(pageNo - 1, false);
+    SetPFSBit(pageNo, false);
+  }
+  std::fill(FPFSDirty.begin(), FPFSDirty.end(), false);
+  for (int32_t e = 0; e < FExtentCount; ++e) {
+    if (GAMBit(e)) ++FFreeExtentCount;
+    if (SGAMBit(e)) ++FMixedExtentCount;
+  }
+}
+
+void TFreeSpaceManager::TakeFromExtent(int32_t extent, int32_t count, std::vector<int32_t>& result, bool uniform) {
+  const int64_t first = static_cast<int64_t>(extent) * FGeometry.ExtentPageCount;
+  const int64_t last = first + FGeometry.ExtentPageCount - 1;
+  for (int64_t i = first; i <= last && static_cast<int32_t>(result.size()) < count; ++i) {
+    if (!PFSBit(i)) continue;
+    SetPFSBit(i, false);
+    result.push_back(static_cast<int32_t>(i + 1));
+    if (i == first || GAMBit(extent)) {
+      if (GAMBit(extent) && !SGAMBit(extent)) --FFreeExtentCount;
+      if (uniform) {
+        if (SGAMBit(extent)) --FMixedExtentCount;
+        SetGAMBits(extent, false, false);
+      } else {
+        if (!SGAMBit(extent)) ++FMixedExtentCount;
+        SetGAMBits(extent, false, true);
+      }
+    }
+    if (i == last) {
+      if (SGAMBit(extent)) --FMixedExtentCount;
+      SetGAMBits(extent, false, false);
+    }
+  }
+}
+
+bool TFreeSpaceManager::GetPages(int32_t count, int32_t startPage, std::vector<int32_t>& result, bool uniform) {
+  result.clear();
+  if (count <= 0) return true;
+  const TState saved = Snapshot();
+  std::fill(FPFSDirty.begin(), FPFSDirty.end(), false);
+  std::fill(FGAMDirty.begin(), FGAMDirty.end(), false);
+  const int32_t epc = FGeometry.ExtentPageCount;
+  auto wanted = [&] { return static_cast<int32_t>(result.size()) < count; };
+  auto takesFrom = [&](int32_t e) { return GAMBit(e) || (!uniform && SGAMBit(e)); };
+
+  if (startPage >= 1 && (startPage - 1) / epc < FExtentCount)
+    TakeFromExtent((startPage - 1) / epc, count, result, uniform);
+  if (wanted() && (FFreeExtentCount > 0 || (!uniform && FMixedExtentCount > 0))) {
+    for (int32_t e = 0; e < FExtentCount && wanted(); ++e)
+      if (takesFrom(e)) TakeFromExtent(e, count, result, uniform);
+  }
+  if (wanted()) {
+    const int32_t oldCount = FExtentCount;
+    const int32_t added = AddExtents(count - static_cast<int32_t>(result.size()), uniform);
+    if (added == 0) {
+      Restore(saved);
+      throw Exception("TFreeSpaceManager.GetPages - AddExtents does not append any extents.");
+    }
+    // The header, saved by AppendPages, carries the new map page counts too.
+    if (!FPFM.AppendPages(epc * added)) {
+      Restore(saved);
+      return false;
+    }
+    for (int32_t e = oldCount; e < FExtentCount && wanted(); ++e)
+      if (takesFrom(e)) TakeFromExtent(e, count, result, uniform);
+    if (wanted()) {
+      Restore(saved);
+      throw Exception("TFreeSpaceManager.GetPages - AddExtents appends too small pages.");
+    }
+  }
+  const int32_t highest = *std::max_element(result.begin(), result.end());
+  if (highest >= FHeader.TOTALPageCount && !FPFM.AppendPages(highest - FHeader.TOTALPageCount + 1)) {
+    Restore(saved);
+    return false;
+  }
+  SaveDirtyPages();
+  return true;
+}
+
+int32_t TFreeSpaceManager::AddExtents(int32_t pages, bool uniform) {
+  const int32_t epc = FGeometry.ExtentPageCount;
+  int64_t counted = 0;
+  int32_t added = 0;
+  while (counted < pages) {
+    const int32_t e = FExtentCount;
+    const bool startsPFS =
+        static_cast<int64_t>(e) == static_cast<int64_t>(FHeader.PFSPageCount) * FGeometry.PFSExtentsPerPage;
+    const bool startsGAM =
+        static_cast<int64_t>(e) == static_cast<int64_t>(FHeader.GAMPageCount) * FGeometry.GAMExtentsPerPage;
+    const int32_t mapPages = startsGAM ? 3 : startsPFS ? 1 : 0;
+    const int32_t spans = mapPages == 0 ? 1 : (mapPages + epc - 1) / epc;
+    if (FirstPageOf(static_cast<int64_t>(e) + spans, epc) > INT32_MAX) break;
+    const int64_t first = static_cast<int64_t>(e) * epc;
+    if (startsPFS) {
+      FPFS.insert(FPFS.end(), static_cast<size_t>(FGeometry.PFSBytes), 0xFF);
+      FPFSPageMap.push_back(static_cast<int32_t>(first + 1));
+      FPFSDirty.push_back(true);
+      ++FHeader.PFSPageCount;
+    }
+    if (startsGAM) {
+      FGAM.insert(FGAM.end(), static_cast<size_t>(FGeometry.GAMBytes), 0xFF);
+      FSGAM.insert(FSGAM.end(), static_cast<size_t>(FGeometry.GAMBytes), 0x00);
+      FGAMPageMap.push_back(static_cast<int32_t>(first + 2));
+      FGAMDirty.push_back(true);
+      ++FHeader.GAMPageCount;
+    }
+    for (int64_t i = first; i < first + static_cast<int64_t>(spans) * epc; ++i) SetPFSBit(i, i >= first + mapPages);
+    FExtentCount += spans;
+    added += spans;
+    if (mapPages == 0) {
+      SetGAMBits(e, true, false);
+      ++FFreeExtentCount;
+      counted += epc;
+      continue;
+    }
+    for (int32_t j = 0; j < spans - 1; ++j) SetGAMBits(e + j, false, false);
+    const int32_t remaining = spans * epc - mapPages;
+    SetGAMBits(e + spans - 1, false, remaining > 0);
+    if (remaining > 0) {
+      ++FMixedExtentCount;
+      if (!uniform) counted += remaining;
+    }
+  }
+  return added;
+}
+
+void TFreeSpaceManager::SaveDirtyPages() {
+  TFFPage page = FPFM.AllocPageBuffer();
+  auto save = [&](uint8_t type, int32_t pageNo, const std::vector<uint8_t>& bits, size_t offset, size_t size) {
+    page.Header.PageType = type;
+    std::fill(page.Data.begin(), page.Data.end(), 0);
+    std::memcpy(page.Data.data(), bits.data() + offset, size);
+    return FPFM.WritePage(page, pageNo);
+  };
+  const size_t gamBytes = static_cast<size_t>(FGeometry.GAMBytes);
+  for (size_t g = 0; g < FGAMPageMap.size(); ++g) {
+    if (!FGAMDirty[g]) continue;
+    if (!save(ptGAM, FGAMPageMap[g], FGAM, g * gamBytes, gamBytes))
+      throw Exception("TFreeSpaceManager.SaveGAM - can not save page, pageNo = " + std::to_string(FGAMPageMap[g]));
+    if (!save(ptSGAM, FGAMPageMap[g] + 1, FSGAM, g * gamBytes, gamBytes))
+      throw Exception("TFreeSpaceManager.SaveGAM - can not save SGAM page, pageNo = " + std::to_string(FGAMPageMap[g]));
+    FGAMDirty[g] = false;
+  }
+  const size_t pfsBytes = static_cast<size_t>(FGeometry.PFSBytes);
+  for (size_t p = 0; p < FPFSPageMap.size(); ++p) {
+    if (!FPFSDirty[p]) continue;
+    if (!save(ptPFS, FPFSPageMap[p], FPFS, p * pfsBytes, pfsBytes))
+      throw Exception("TFreeSpaceManager.SavePFS - can not save page, pageNo = " + std::to_string(FPFSPageMap[p]));
+    FPFSDirty[p] = false;
+  }
+}
+
+void TFreeSpaceManager::FreePages(std::vector<int32_t> pages) {
+  const int64_t mapped = static_cast<int64_t>(FExtentCount) * FGeometry.ExtentPageCount;
+  int64_t lastInUse = -1;
+  if (FHeader.TOTALPageCount - 1 > mapped) {
+    lastInUse = FHeader.TOTALPageCount - 2;
+  } else {
+    for (int64_t i = mapped - 1; i >= 0; --i)
+      if (!PFSBit(i)) {
+        lastInUse = i;
+        break;
+      }
+  }
+  const int64_t oldLastInUse = lastInUse;
+  std::sort(pages.begin(), pages.end());
+  std::set<int32_t> touched;
+  for (int32_t pageNo : pages) {
+    const int64_t index = static_cast<int64_t>(pageNo) - 1;
+    if (index < 0 || index >= mapped || IsMapPage(pageNo) || PFSBit(index)) continue;
+    SetPFSBit(index, true);
+    touched.insert(static_cast<int32_t>(index / FGeometry.ExtentPageCount));
+    if (index >= lastInUse) lastInUse = index - 1;
+  }
+  for (int32_t e : touched) {
+    if (GAMBit(e) || !ExtentWhollyFree(e)) continue;
+    if (SGAMBit(e)) --FMixedExtentCount;
+    SetGAMBits(e, true, false);
+    ++FFreeExtentCount;
+  }
+  SaveDirtyPages();
+  if (lastInUse < oldLastInUse) {
+    try {
+      FPFM.ESFSFile().SetSize((lastInUse + 2) * FHeader.PageSize);
+    } catch (const std::exception&) {
+      // The pages stay free inside the file; nothing is lost.
+    }
+  }
+}
+
+int64_t TFreeSpaceManager::GetFreePageCount() const {
+  return static_cast<int64_t>(FFreeExtentCount) * FGeometry.ExtentPageCount * FPFM.GetPageDataSize();
+}
+
+bool TFreeSpaceManager::IsPageFree(int32_t pageNo) const {
+  const int64_t index = static_cast<int64_t>(pageNo) - 1;
+  return index >= 0 && index < static_cast<int64_t>(FExtentCount) * FGeometry.ExtentPageCount && PFSBit(index);
+}
+
+bool TFreeSpaceManager::IsMapPage(int32_t pageNo) const {
+  const int64_t index = static_cast<int64_t>(pageNo) - 1;
+  if (index < 0) return false;
+  const int64_t pfsSpan = static_cast<int64_t>(FGeometry.PFSExtentsPerPage) * FGeometry.ExtentPageCount;
+  const int64_t gamSpan = static_cast<int64_t>(FGeometry.GAMExtentsPerPage) * FGeometry.ExtentPageCount;
+  if (index % pfsSpan == 0 && index / pfsSpan < static_cast<int64_t>(FPFSPageMap.size())) return true;
+  const int64_t inGam = index % gamSpan;
+  return (inGam == 1 || inGam == 2) && index / gamSpan < static_cast<int64_t>(FGAMPageMap.size());
+}
+
+TFreeSpaceManager::TState TFreeSpaceManager::Snapshot() const {
+  return {FExtentCount, FFreeExtentCount, FMixedExtentCount, FHeader.PFSPageCount, FHeader.GAMPageCount, FPFS, FGAM,
+          FSGAM,        FPFSPageMap,      FGAMPageMap};
+}
+
+void TFreeSpaceManager::Restore(const TState& state) {
+  FExtentCount = state.ExtentCount;
+  FFreeExtentCount = state.FreeExtentCount;
+  FMixedExtentCount = state.MixedExtentCount;
+  FHeader.PFSPageCount = state.PFSPageCount;
+  FHeader.GAMPageCount = state.GAMPageCount;
+  FPFS = state.PFS;
+  FGAM = state.GAM;
+  FSGAM = state.SGAM;
+  FPFSPageMap = state.PFSPageMap;
+  FGAMPageMap = state.GAMPageMap;
+  FPFSDirty.assign(FPFSPageMap.size(), false);
+  FGAMDirty.assign(FGAMPageMap.size(), false);
+}

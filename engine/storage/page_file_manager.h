@@ -1,0 +1,113 @@
+// TPageFileManager: the container as numbered pages. Page 0 holds the
+// container header; every other page is a 32-byte page header and the page
+// data, checked by a checksum and optionally enciphered. Page-level failures
+// return false and leave a code in LastError; they never raise.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/storage/container_format.h"
+#include "engine/storage/huge_file.h"
+
+// Open mode words.
+inline constexpr uint32_t kOpenCreate = 0xFF00;
+inline constexpr uint32_t kOpenReadWrite = 0x22;
+inline constexpr uint32_t kOpenReadOnly = 0x40;
+inline constexpr uint32_t kOpenExclusive = 0x10;
+
+// Codes left in LastError by page-level and inner-file operations.
+inline constexpr int32_t kErrWrongPassword = -1;
+inline constexpr int32_t kErrReadPageHeader = -7;
+inline constexpr int32_t kErrWritePageHeader = -8;
+inline constexpr int32_t kErrReadPageData = -9;
+inline constexpr int32_t kErrWritePageData = -10;
+inline constexpr int32_t kErrPageChecksum = -11;
+inline constexpr int32_t kErrDecipher = -12;
+inline constexpr int32_t kErrEncipher = -13;
+inline constexpr int32_t kErrCannotReplace = -16;
+inline constexpr int32_t kErrDiskFull = -17;
+// A change asked of a container (or a handle) that is open read-only.
+inline constexpr int32_t kErrReadOnly = -20;
+
+// A page in memory: its header and a buffer of page-data-size bytes.
+struct TFFPage {
+  TPageHeader Header;
+  std::vector<uint8_t> Data;
+};
+
+class TPageFileManager {
+ public:
+  // mode kOpenCreate creates the file; otherwise bits 0..1 zero mean
+  // read-only and kOpenExclusive means exclusive. pageSize, extentPageCount
+  // and partFileSize matter only when creating (partFileSize -1: the default
+  // of the volume).
+  TPageFileManager(const std::string& fileName, uint32_t mode, std::string_view password, std::string_view question,
+                   std::string_view answer, bool inMemory, int32_t pageSize, int32_t extentPageCount,
+                   int64_t partFileSize);
+  ~TPageFileManager();
+
+  int32_t GetPageDataSize() const { return FHeader.PageSize - kPageHeaderSize; }
+
+  // size < 0: the full page data; 0: the header alone. An empty key means
+  // the container's page key.
+  bool ReadPage(TFFPage& page, int32_t pageNo, int32_t size = -1, std::string_view key = {},
+                bool ignoreEncrypted = false);
+  bool WritePage(const TFFPage& page, int32_t pageNo, int32_t size = -1, std::string_view key = {});
+  // Consecutive whole pages from firstPageNo on, in one transfer. Written
+  // pages all get the header given and the page data at data[i].
+  bool WritePages(int32_t firstPageNo, const TPageHeader& header, const std::vector<const uint8_t*>& data,
+                  std::string_view key = {});
+  // Reads the page data of each page into data[i]: the number of leading
+  // pages read, with LastError telling why the next one failed.
+  size_t ReadPages(int32_t firstPageNo, const std::vector<uint8_t*>& data, std::string_view key = {});
+  bool AppendPages(int32_t count);
+  void LoadSFHeader();
+  void SaveSFHeader();
+  TFFPage AllocPageBuffer() const;
+
+  TSingleFileHeader& Header() { return FHeader; }
+  const TSingleFileHeader& Header() const { return FHeader; }
+  const std::string& Key() const { return FKey; }
+  TESFSHugeFile& ESFSFile() { return *FESFSFile; }
+  const std::string& FileName() const { return FFileName; }
+  bool ReadOnly() const { return FReadOnly; }
+  bool Exclusive() const { return FExclusive; }
+  bool InMemory() const { return FInMemory; }
+  int32_t LastError() const { return FLastError; }
+  void SetLastError(int32_t code) { FLastError = code; }
+
+  // Replaces the password header, keeping the data key; saves the header.
+  void SetPasswordHeader(const TPasswordHeader& header);
+  void FlushFileBuffers() { FESFSFile->FlushBuffers(); }
+  void SetInMemory(bool inMemory);
+
+ private:
+  void Create(std::string_view password, std::string_view question, std::string_view answer, int32_t pageSize,
+              int32_t extentPageCount);
+  void Open(std::string_view password);
+  bool IsSaneHeader() const;
+  // One page image (header and stored data) from plain data, and back.
+  bool EncodePage(TPageHeader header, const uint8_t* data, int32_t size, std::string_view key, uint8_t* image);
+  bool DecodePage(const uint8_t* image, int32_t size, std::string_view key, bool ignoreEncrypted, TPageHeader& header,
+                  uint8_t* data);
+  // Transfers of page images through FIOBuffer.
+  bool WriteImages(int32_t firstPageNo, size_t bytes);
+  int64_t ReadImages(int32_t firstPageNo, size_t bytes);
+
+  std::unique_ptr<TESFSHugeFile> FESFSFile;
+  std::string FFileName;
+  bool FInMemory;
+  TSingleFileHeader FHeader{};
+  bool FReadOnly = false;
+  bool FExclusive = false;
+  std::string FKey;
+  int32_t FLastError = 0;
+  std::vector<uint8_t> FIOBuffer;
+};
+
+// Checksum of stored page data of the given kind; false for an unknown kind.
+bool PageChecksum(uint8_t crcType, const void* data, size_t size, uint32_t& crc);

@@ -1,0 +1,241 @@
+// The physical file: parts, part headers, growing and shrinking across parts,
+// the executable stub, memory mode and whole-file copies.
+#include "engine/storage/huge_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/storage/container_format.h"
+#include "platform/sys/exception.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Bytes(int64_t count, char seed) {
+  std::string s(static_cast<size_t>(count), 0);
+  for (int64_t i = 0; i < count; ++i) s[static_cast<size_t>(i)] = static_cast<char>(seed + i * 7);
+  return s;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+TESFSPartHeader PartHeaderOf(const std::string& path, size_t offset = 0) {
+  TESFSPartHeader header;
+  std::string bytes = ReadFile(path);
+  std::memcpy(&header, bytes.data() + offset, sizeof header);
+  return header;
+}
+
+TEST(HugeFileTest, PartSizeBelowMinimumIsRejected) {
+  TTempDir dir;
+  try {
+    TESFSHugeFile file(dir.File("a.edb"), 379, false, false, false);
+    FAIL() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "File part size is too small. Minimal part size is 380");
+  }
+  TESFSHugeFile file(dir.File("a.edb"), 380, false, false, false);
+  EXPECT_TRUE(file.Open(true));
+}
+
+// With 380-byte parts every part carries 100 logical bytes.
+TEST(HugeFileTest, SmallPartsCarryHundredBytesEach) {
+  TTempDir dir;
+  const std::string base = dir.File("a.edb");
+  const std::string data = Bytes(250, 1);
+  {
+    TESFSHugeFile file(base, 380, false, false, false);
+    ASSERT_TRUE(file.Open(true));
+    file.WriteBuffer(data.data(), 250);
+    EXPECT_EQ(file.GetSize(), 250);
+    EXPECT_EQ(file.PartFileNames(), (std::vector<std::string>{base, base + "1", base + "2"}));
+  }
+  EXPECT_EQ(fs::file_size(base), 380u);
+  EXPECT_EQ(fs::file_size(base + "1"), 380u);
+  EXPECT_EQ(fs::file_size(base + "2"), 330u);
+  EXPECT_STREQ(PartHeaderOf(base).NextPartName, "a.edb1");
+  EXPECT_STREQ(PartHeaderOf(base + "1").NextPartName, "a.edb2");
+  EXPECT_STREQ(PartHeaderOf(base + "2").NextPartName, "");
+  EXPECT_EQ(PartHeaderOf(base + "2").PartSize, 380);
+
+  TESFSHugeFile file(base, -1, false, false, true);
+  ASSERT_TRUE(file.Open(false));
+  EXPECT_EQ(file.PartSize(), 380);
+  std::string back(250, 0);
+  file.ReadBuffer(back.data(), 250);
+  EXPECT_EQ(back, data);
+}
+
+TEST(HugeFileTest, ShrinkingDeletesTrailingPartsAndClearsTheChain) {
+  TTempDir dir;
+  const std::string base = dir.File("a.edb");
+  TESFSHugeFile file(base, 380, false, false, false);
+  ASSERT_TRUE(file.Open(true));
+  file.SetSize(350);
+  ASSERT_TRUE(fs::exists(base + "3"));
+  file.SetSize(150);
+  EXPECT_EQ(file.GetPosition(), 150);
+  EXPECT_FALSE(fs::exists(base + "2"));
+  EXPECT_FALSE(fs::exists(base + "3"));
+  EXPECT_EQ(fs::file_size(base + "1"), 330u);
+  EXPECT_STREQ(PartHeaderOf(base + "1").NextPartName, "");
+  file.SetSize(0);
+  EXPECT_EQ(file.PartFileNames().size(), 1u);
+  EXPECT_EQ(fs::file_size(base), 280u);
+}
+
+// A new part takes the smallest free number from the part count on.
+TEST(HugeFileTest, NewPartSkipsNamesThatExist) {
+  TTempDir dir;
+  const std::string base = dir.File("a.edb");
+  WriteFile(base + "1", "someone else's");
+  TESFSHugeFile file(base, 380, false, false, false);
+  ASSERT_TRUE(file.Open(true));
+  file.SetSize(150);
+  EXPECT_EQ(file.PartFileNames()[1], base + "2");
+  EXPECT_EQ(ReadFile(base + "1"), "someone else's");
+}
+
+TEST(HugeFileTest, BrokenOrForeignChainsDoNotOpen) {
+  struct TCase {
+    const char* Name;
+    std::function<void(const std::string& base)> Damage;
+  };
+  const TCase cases[] = {
+      {"missing next part", [](const std::string& base) { fs::remove(base + "1"); }},
+      {"short part before the last", [](const std::string& base) { fs::resize_file(base + "1", 300); }},
+      {"part shorter than its header", [](const std::string& base) { fs::resize_file(base + "2", 100); }},
+      {"bad signature", [](const std::string& base) { WriteFile(base + "1", std::string(380, 'x')); }},
+      {"chain that loops",
+       [](const std::string& base) {
+         std::fstream f(base + "1", std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(16);
+         f.write("a.edb\0", 6);
+       }},
+      {"name with a folder",
+       [](const std::string& base) {
+         std::fstream f(base, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(16);
+         f.write("../a.edb1\0", 10);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempDir dir;
+    const std::string base = dir.File("a.edb");
+    {
+      TESFSHugeFile file(base, 380, false, false, false);
+      ASSERT_TRUE(file.Open(true));
+      file.SetSize(250);
+    }
+    c.Damage(base);
+    TESFSHugeFile file(base, -1, false, false, true);
+    EXPECT_FALSE(file.Open(false));
+  }
+}
+
+TEST(HugeFileTest, ContainerBehindAStubIsFound) {
+  TTempDir dir;
+  const std::string base = dir.File("a.edb");
+  {
+    TESFSHugeFile file(base, -1, false, false, false);
+    ASSERT_TRUE(file.Open(true));
+    std::string page(300, 0);
+    std::memcpy(page.data(), kHeaderSignature, 8);
+    file.WriteBuffer(page.data(), page.size());
+  }
+  // The stub itself holds the part signature without the container after it.
+  const std::string stub = "MZ stub AAMVHFSS but not a container" + std::string(100, '\1');
+  WriteFile(dir.File("sfx.exe"), stub + ReadFile(base));
+  TESFSHugeFile file(dir.File("sfx.exe"), -1, false, false, true);
+  ASSERT_TRUE(file.Open(false));
+  EXPECT_EQ(file.StubSize(), static_cast<int64_t>(stub.size()));
+  EXPECT_EQ(file.GetSize(), 300);
+  char signature[8];
+  file.ReadBuffer(signature, 8);
+  EXPECT_EQ(std::memcmp(signature, kHeaderSignature, 8), 0);
+}
+
+TEST(HugeFileTest, ReadBeyondSizeAndSeekBeforeStartRaise) {
+  TTempDir dir;
+  TESFSHugeFile file(dir.File("a.edb"), -1, false, false, false);
+  ASSERT_TRUE(file.Open(true));
+  file.WriteBuffer("abc", 3);
+  char c;
+  EXPECT_EQ(file.Read(&c, 1), 0);
+  file.Seek(10, TSeekOrigin::soBeginning);
+  EXPECT_THROW(file.Read(&c, 1), Exception);
+  try {
+    file.Seek(-4, TSeekOrigin::soEnd);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "TESFSHugeFile.Seek - Offset < 0 from file beginning.");
+  }
+  EXPECT_THROW(file.Open(false), Exception);
+}
+
+// Memory mode keeps its parts in memory and writes nothing to disk; switching
+// back writes every part.
+TEST(HugeFileTest, MemoryModeAndSwitchingToDisk) {
+  TTempDir dir;
+  const std::string base = dir.File("a.edb");
+  const std::string data = Bytes(250, 3);
+  TESFSHugeFile file(base, 380, true, false, false);
+  ASSERT_TRUE(file.Open(true));
+  file.WriteBuffer(data.data(), 250);
+  EXPECT_FALSE(fs::exists(base));
+  file.Close();
+  ASSERT_TRUE(file.Open(false));
+  EXPECT_EQ(file.GetSize(), 250);
+  file.Seek(5, TSeekOrigin::soBeginning);
+  file.SetInMemory(false);
+  EXPECT_EQ(file.GetPosition(), 5);
+  EXPECT_EQ(fs::file_size(base + "2"), 330u);
+  file.SetInMemory(true);
+  file.SetSize(10);
+  EXPECT_EQ(fs::file_size(base + "2"), 330u);
+}
+
+TEST(HugeFileTest, SaveToStreamMakesOneOpenablePart) {
+  TTempDir dir;
+  const std::string data = Bytes(250, 5);
+  TESFSHugeFile file(dir.File("a.edb"), 380, false, false, false);
+  ASSERT_TRUE(file.Open(true));
+  file.WriteBuffer(data.data(), 250);
+  std::ostringstream out;
+  file.SaveToStream(out);
+  EXPECT_EQ(file.GetPosition(), 250);
+  ASSERT_EQ(out.str().size(), 280u + 250u);
+  WriteFile(dir.File("copy.edb"), out.str());
+  TESFSHugeFile copy(dir.File("copy.edb"), -1, false, false, true);
+  ASSERT_TRUE(copy.Open(false));
+  std::string back(250, 0);
+  copy.ReadBuffer(back.data(), 250);
+  EXPECT_EQ(back, data);
+
+  TESFSHugeFile loaded(dir.File("b.edb"), 380, false, false, false);
+  ASSERT_TRUE(loaded.Open(true));
+  std::istringstream in(out.str());
+  loaded.LoadFromStream(in);
+  EXPECT_EQ(loaded.GetSize(), 250);
+  std::istringstream bad("not a container");
+  try {
+    loaded.LoadFromStream(bad);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "TESFSHugeFile.LoadFromStream - header corrupted or this is not ESFS file.");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+// edb's container commands. Names on the command line are UTF-8 and become
+// Windows-1252 inside the file. A password comes from EDB_PASSWORD, from
+// --password-file, or from a prompt without echo on a terminal; never from
+// the command line itself.
+#include "tools/edb/edb_container.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/storage/single_file_system.h"
+#include "platform/sys/exception.h"
+#include "platform/sys/file_time.h"
+#include "platform/text/ansi.h"
+
+namespace {
+
+constexpr int64_t kChunk = 64 * 1024;
+
+// The positional arguments and the options of one command.
+struct TCommandLine {
+  std::vector<std::string> Positional;
+  std::optional<std::string> PasswordFile;
+  std::optional<std::string> Mode;
+};
+
+TCommandLine ParseArgs(const TEdbArgs& args, size_t minimum, size_t maximum, const char* usage) {
+  TCommandLine line;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if ((arg == "--password-file" || arg == "--mode") && i + 1 < args.size()) {
+      (arg == "--mode" ? line.Mode : line.PasswordFile) = args[++i];
+    } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+      throw Exception("unknown option " + arg + "; usage: " + usage);
+    } else {
+      line.Positional.push_back(arg);
+    }
+  }
+  if (line.Positional.size() < minimum || line.Positional.size() > maximum)
+    throw Exception(std::string("usage: ") + usage);
+  return line;
+}
+
+std::string PasswordFromFile(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) throw Exception("cannot read password file " + fileName);
+  std::string password;
+  std::getline(in, password);
+  if (!password.empty() && password.back() == '\r') password.pop_back();
+  return password;
+}
+
+// The password given without asking: the file named by --password-file, else
+// EDB_PASSWORD.
+std::optional<std::string> GivenPassword(const TCommandLine& line) {
+  if (line.PasswordFile) return Utf8ToAnsi(PasswordFromFile(*line.PasswordFile));
+  if (const char* env = std::getenv("EDB_PASSWORD")) return Utf8ToAnsi(env);
+  return std::nullopt;
+}
+
+std::optional<std::string> PromptPassword() {
+  if (!isatty(STDIN_FILENO)) return std::nullopt;
+  std::fprintf(stderr, "Password: ");
+  termios saved;
+  tcgetattr(STDIN_FILENO, &saved);
+  termios quiet = saved;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  std::string password;
+  std::getline(std::cin, password);
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  std::fprintf(stderr, "\n");
+  return Utf8ToAnsi(password);
+}
+
+bool IsWrongPassword(const Exception& e) {
+  return std::string(e.what()).rfind("TESingleFileSystem.Create - invalid password specified", 0) == 0;
+}
+
+// Opens the container; asks for the password on a terminal when the file is
+// encrypted and none was given.
+std::unique_ptr<TESingleFileSystem> OpenContainer(const TCommandLine& line, uint32_t mode) {
+  const std::string& fileName = line.Positional[0];
+  std::optional<std::string> password = GivenPassword(line);
+  try {
+    return std::make_unique<TESingleFileSystem>(fileName, mode, password.value_or(""));
+  } catch (const Exception& e) {
+    if (password || !IsWrongPassword(e)) throw;
+  }
+  password = PromptPassword();
+  if (!password)
+    throw Exception("the database file is encrypted: give its password in EDB_PASSWORD or --password-file");
+  return std::make_unique<TESingleFileSystem>(fileName, mode, *password);
+}
+
+std::unique_ptr<TESingleFileSystem> OpenForWriting(const TCommandLine& line) {
+  std::unique_ptr<TESingleFileSystem> fs = OpenContainer(line, kOpenReadWrite);
+  if (fs->ReadOnly())
+    throw Exception("the database file is read-only or open for writing by another process: " + line.Positional[0]);
+  return fs;
+}
+
+std::string LocalTimeText(uint64_t fileTime) {
+  const time_t seconds = static_cast<time_t>(FileTimeToUnixTime(fileTime));
+  tm local;
+  localtime_r(&seconds, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+std::string ParentOf(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+}  // namespace
+
+int EdbCreate(const TEdbArgs& args) {
+  const TCommandLine line = ParseArgs(args, 1, 1, "edb create FILE [--mode compact|normal|large]");
+  TDatabaseFileMode mode = dfmNormal;
+  if (line.Mode) {
+    if (*line.Mode == "compact") {
+      mode = dfmCompact;
+    } else if (*line.Mode == "large") {
+      mode = dfmLarge;
+    } else if (*line.Mode != "normal") {
+      throw Exception("unknown mode " + *line.Mode + " (compact, normal or large)");
+    }
+  }
+  const TContainerGeometry geometry = GeometryOf(mode);
+  const std::optional<std::string> password = GivenPassword(line);
+  TESingleFileSystem fs(line.Positional[0], kOpenCreate, password.value_or(""), {}, {}, false, geometry.PageSize,
+                        geometry.ExtentPageCount);
+  return 0;
+}
+
+int EdbInfo(const TEdbArgs& args) {
+  const TCommandLine line = ParseArgs(args, 1, 1, "edb info FILE");
+  std::unique_ptr<TESingleFileSystem> fs = OpenContainer(line, kOpenReadOnly);
+  const TSingleFileHeader& h = fs->Header();
+  std::printf("Signature: %.8s\n", h.Signature);
+  std::printf("CRC: 0x%08X\n", h.CRC);
+  std::printf("Version: %g\n", static_cast<double>(h.Version));
+  std::printf("PageSize: %d\n", h.PageSize);
+  std::printf("ExtentPageCount: %d\n", h.ExtentPageCount);
+  std::printf("HDRPageCount: %d\n", h.HDRPageCount);
+  std::printf("GAMPageCount: %d\n", h.GAMPageCount);
+  std::printf("PFSPageCount: %d\n", h.PFSPageCount);
+  std::printf("DIRPageCount: %d\n", h.DIRPageCount);
+  std::printf("DIRFirstPageNo: %d\n", h.DIRFirstPageNo);
+  std::printf("DIRElementsCount: %d\n", h.DIRElementsCount);
+  std::printf("TOTALPageCount: %d\n", h.TOTALPageCount);
+  std::printf("EncMethod: %d\n", h.EncMethod);
+  std::printf("CompressionLevel: %d\n", h.CompressionLevel);
+  if (h.EncMethod != 0) std::printf("ControlQuestion: %s\n", AnsiToUtf8(fs->GetControlQuestion()).c_str());
+  std::printf("StubSize: %lld\n", static_cast<long long>(fs->PhysicalFile().StubSize()));
+  std::printf("PartSize: %lld\n", static_cast<long long>(fs->PhysicalFile().PartSize()));
+  for (const std::string& part : fs->PhysicalFile().PartFileNames()) std::printf("PartFile: %s\n", part.c_str());
+  return 0;
+}
+
+int EdbLs(const TEdbArgs& args) {
+  const TCommandLine line = ParseArgs(args, 1, 2, "edb ls FILE [FOLDER]");
+  std::unique_ptr<TESingleFileSystem> fs = OpenContainer(line, kOpenReadOnly);
+  std::string mask = line.Positional.size() > 1 ? Utf8ToAnsi(line.Positional[1]) : std::string();
+  if (!mask.empty() && mask.back() != '\\' && mask.back() != '/') mask += '\\';
+  TSearchRec rec;
+  int32_t result = fs->FindFirst(mask + "*", faAnyFile, rec);
+  if (result == kFindUnknownFolder) throw Exception("no such folder: " + line.Positional[1]);
+  for (; result == 0; result = fs->FindNext(rec))
+    std::printf("%12lld  %s  %s%s\n", static_cast<long long>(rec.Size), LocalTimeText(rec.Time).c_str(),
+                AnsiToUtf8(rec.Name).c_str(), rec.IsFolder ? "\\" : "");
+  fs->FindClose(rec);
+  return 0;
+}
+
+int EdbPut(const TEdbArgs& args) {
+  const TCommandLine line = ParseArgs(args, 3, 3, "edb put FILE INNER SOURCE");
+  std::ifstream source(line.Positional[2], std::ios::binary);
+  if (!source) throw Exception("cannot read " + line.Positional[2]);
+  std::unique_ptr<TESingleFileSystem> fs = OpenForWriting(line);
+  const std::string inner = Utf8ToAnsi(line.Positional[1]);
+  if (!ParentOf(inner).empty()) fs->ForceDirectories(ParentOf(inner));
+  const int32_t handle = fs->FileCreate(inner);
+  if (handle < 0)
+    throw Exception("cannot create inner file " + line.Positional[1] + " (code " + std::to_string(handle) + ")");
+  std::vector<char> chunk(kChunk);
+  while (source) {
+    source.read(chunk.data(), kChunk);
+    const int64_t count = source.gcount();
+    if (count > 0 && fs->FileWrite(handle, chunk.data(), count) != count)
+      throw Exception("cannot write inner file " + line.Positional[1] + " (code " + std::to_string(fs->LastError()) +
+                      ")");
+  }
+  fs->FileClose(handle);
+  return 0;
+}
+
+int EdbGet(const TEdbArgs& args) {
+  const TCommandLine line = ParseArgs(args, 3, 3, "edb get FILE INNER DEST");
+  std::unique_ptr<TESingleFileSystem> fs = OpenContainer(line, kOpenReadOnly);
+  const std::string inner = Utf8ToAnsi(line.Positional[1]);
+  const int32_t handle = fs->FileOpen(inner, kFileOpenRead);
+  if (handle < 0) throw Exception("no such inner file: " + line.Positional[1]);
+  const int64_t size = fs->FileSeek(handle, 2, 0);
+  fs->FileSeek(handle, 0, 0);
+  std::ofstream file;
+  const bool toStdout = line.Positional[2] == "-";
+  if (!toStdout) {
+    file.open(line.Positional[2], std::ios::binary | std::ios::trunc);
+    if (!file) throw Exception("cannot write " + line.Positional[2]);
+  }
+  std::ostream& out = toStdout ? std::cout : file;
+  std::vector<char> chunk(kChunk);
+  for (int64_t done = 0; done < size;) {
+    const int64_t count = fs->FileRead(handle, chunk.data(), kChunk);
+    if (count <= 0)
+      throw Exception("cannot read inner file " + line.Positional[1] + " (code " + std::to_string(fs->LastError()) +
+                      ")");
+    out.write(chunk.data(), count);
+    done += count;
+  }
+  out.flush();
+  if (!out) throw Exception("cannot write " + line.Positional[2]);
+  return 0;
+}
+
+int EdbRm(const TEdbArgs& args) {
+  const TCommandLine line = ParseArgs(args, 2, 2, "edb rm FILE INNER");
+  std::unique_ptr<TESingleFileSystem> fs = OpenForWriting(line);
+  const std::string inner = Utf8ToAnsi(line.Positional[1]);
+  const bool removed =
+      fs->DirectoryExists(inner) && !fs->FileExists(inner) ? fs->RemoveDir(inner) : fs->DeleteFile(inner);
+  if (!removed)
+    throw Exception("cannot remove " + line.Positional[1] + " (missing, open or a folder that is not empty)");
+  return 0;
+}
+
+int EdbMv(const TEdbArgs& args) {
+  const TCommandLine line = ParseArgs(args, 3, 3, "edb mv FILE OLD NEW");
+  std::unique_ptr<TESingleFileSystem> fs = OpenForWriting(line);
+  if (!fs->RenameFile(Utf8ToAnsi(line.Positional[1]), Utf8ToAnsi(line.Positional[2])))
+    throw Exception("cannot rename " + line.Positional[1] + " to " + line.Positional[2] +
+                    " (missing, or the new name exists)");
+  return 0;
+}
+
+int EdbMkdir(const TEdbArgs& args) {
+  const TCommandLine line = ParseArgs(args, 2, 2, "edb mkdir FILE FOLDER");
+  std::unique_ptr<TESingleFileSystem> fs = OpenForWriting(line);
+  if (!fs->CreateDir(Utf8ToAnsi(line.Positional[1])))
+    throw Exception("cannot create folder " + line.Positional[1] + " (it exists, or its parent does not)");
+  return 0;
+}

@@ -1,0 +1,75 @@
+// edb's table commands. They open the database read-only; a database file's
+// password comes from EDB_PASSWORD. Names are Windows-1252 inside the file
+// and UTF-8 on the terminal.
+#include "tools/edb/edb_table.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "engine/sql/type_names.h"
+#include "engine/storage/abstract_file.h"
+#include "engine/storage/easy_database_manager.h"
+#include "engine/storage/table_format.h"
+#include "platform/sys/exception.h"
+#include "platform/text/ansi.h"
+
+namespace {
+
+std::unique_ptr<TEasyDatabaseManager> OpenDatabase(const std::string& fileName) {
+  const char* password = std::getenv("EDB_PASSWORD");
+  auto db = std::make_unique<TEasyDatabaseManager>(fileName, password ? Utf8ToAnsi(password) : std::string(),
+                                                   dfmNormal, false, true);
+  if (!db->GetExists() || !db->OpenESFSFile())
+    throw Exception("cannot open the database " + fileName + " (missing, damaged, or EDB_PASSWORD is wrong)");
+  return db;
+}
+
+// The size a column is declared with: the length of strings and bytes, else
+// the bytes it takes.
+int32_t DeclaredSize(const TFieldHeader& field) {
+  return field.Type == ftString ? field.Size - 1 : field.Type == ftWideString ? field.Size - 2 : field.Size;
+}
+
+}  // namespace
+
+int EdbTables(const TEdbArgs& args) {
+  if (args.size() != 1) throw Exception("usage: edb tables FILE");
+  std::unique_ptr<TEasyDatabaseManager> db = OpenDatabase(args[0]);
+  std::vector<std::string> tables = db->GetNonTempTablesList();
+  std::sort(tables.begin(), tables.end(), [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; });
+  for (const std::string& table : tables) std::printf("%s\n", AnsiToUtf8(table).c_str());
+  return 0;
+}
+
+int EdbSchema(const TEdbArgs& args) {
+  if (args.size() != 2) throw Exception("usage: edb schema FILE TABLE");
+  std::unique_ptr<TEasyDatabaseManager> db = OpenDatabase(args[0]);
+  const std::string table = Utf8ToAnsi(args[1]);
+  if (!db->aaFileExists(table + ".dat", fsmDefault)) throw Exception("no table " + args[1] + " in " + args[0]);
+  // The header and the column definitions are never enciphered: no table
+  // password is needed to show them.
+  TAbstractFile* file = db->OpenFile(table + ".dat", fsmDefault, true, false, false);
+  if (!file) throw Exception("cannot open table " + args[1]);
+  TableHeaderType header;
+  std::vector<TFieldHeader> fields;
+  try {
+    ReadTableHeaders(*file, table, header, fields);
+  } catch (...) {
+    db->CloseFile(file);
+    throw;
+  }
+  db->CloseFile(file);
+  std::printf("Table: %s\n", AnsiToUtf8(table).c_str());
+  std::printf("Records: %d\n", header.recordCount);
+  std::printf("Version: %.2f\n", header.version);
+  std::printf("Enciphered: %s\n", header.cipherUsed == 1 ? "yes" : "no");
+  std::printf("Columns (name, type, size):\n");
+  if (header.ShowAutoInc == kShowAutoInc)
+    std::printf("  %-30s %-16s %6d\n", AnsiToUtf8(header.sequenceName).c_str(), FieldTypeDisplayName(ftAutoInc), 4);
+  for (const TFieldHeader& field : fields)
+    std::printf("  %-30s %-16s %6d%s\n", AnsiToUtf8(field.Name).c_str(), FieldTypeDisplayName(field.Type),
+                DeclaredSize(field), field.Required ? "  required" : "");
+  return 0;
+}
