@@ -1,0 +1,181 @@
+// TEasyDataManager: one open table, shared by every dataset of the process
+// that uses it. It creates and opens the table's files, keeps the header,
+// the column definitions and the record layout, reads records through its
+// cache, and writes added, changed and deleted records through its
+// delayed-write log. Every public operation holds the table's re-entrant
+// lock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/storage/buffer_log.h"
+#include "engine/storage/compression_level.h"
+#include "engine/storage/file_store_mode.h"
+#include "engine/storage/record_cache.h"
+#include "engine/storage/table_format.h"
+
+class TAbstractFile;
+class TEasyDatabaseManager;
+class TRijndaelCipher;
+
+// What the table knows of a dataset using it.
+struct TConnectedDataset {
+  const void* Dataset;
+  bool InMemory;
+  bool Temporary;
+  std::function<void()> Close;  // closes the dataset
+};
+
+// Results of OpenTable.
+enum TOpenTableResult {
+  otOk = 0,
+  otFilesMissing = -1,
+  otNoPassword = -2,
+  otWrongPassword = -3,
+  otCannotOpenFiles = -4,
+  otBlobIndexCorrupt = -5,
+};
+
+class TEasyDataManager {
+public:
+  static constexpr int32_t kDefaultPageRecordCount = 1000;
+
+  TEasyDataManager(std::string tableName, TEasyDatabaseManager& database);
+  // Closes the table, writing what is left in the log.
+  ~TEasyDataManager();
+  TEasyDataManager(const TEasyDataManager&) = delete;
+  TEasyDataManager& operator=(const TEasyDataManager&) = delete;
+
+  // The session's table password, used to create and to open.
+  void SetPassword(const std::string& password);
+  // For CreateTable: encipher the records; how BLOB data are compressed.
+  void SetEncrypted(bool encrypted) { FEncrypted = encrypted; }
+  void SetBlobCompression(TCompressionLevel level) { FBlobCompression = level; }
+  // Records per page of the record cache, as the creator wants it.
+  void SetPageRecordCount(int32_t pageRecordCount) { FPageRecordCount = pageRecordCount; }
+
+  // Creates the table's files (replacing existing ones) with empty
+  // structures; the table is left closed.
+  void CreateTable(const std::vector<TFieldDef>& fieldDefs);
+  // Loads the table; fastOpen keeps the record cache small.
+  TOpenTableResult OpenTable(bool fastOpen = false);
+  void CloseTable();
+  bool Active() const { return FDataFile != nullptr; }
+
+  // The whole image of a record as stored, deciphered: column slots, record
+  // ID, null bitmap.
+  void ReadRecord(int64_t recNo, uint8_t* buffer);
+  // The record operations; currentIndex -1 is the physical order, and the
+  // result is the record's position in the current order.
+  int64_t aaAddRecord(const uint8_t* recordBuffer, int currentIndex);
+  int64_t aaUpdateRecord(const uint8_t* recordBuffer, int currentIndex, int64_t recNo);
+  int64_t aaDeleteRecord(int currentIndex, int64_t recNo);
+
+  void FlushBuffers();
+  void CheckBuffersOverflow();
+  void DisableFlushes();
+  void EnableFlushes(bool check);
+
+  void EmptyTable();
+  void DeleteTable();
+  void RenameTable(const std::string& newName);
+  void CopyTable(const std::string& newName, const std::string& newDatabase);
+  // Writes a table kept in memory back to the database's own store.
+  void SaveTable();
+
+  std::string CountBufferCrc(const uint8_t* recordBuffer) const;
+  bool CheckBufferCrc(const uint8_t* recordBuffer) const;
+  // mode 1 enciphers the data area (storing its checksum text first), 0
+  // deciphers it and checks the checksum text.
+  void ChangeBufferEncryption(uint8_t* recordBuffer, int mode) const;
+  bool TryToOpenEncryptedTable();
+  bool IsTableEncrypted() const { return FTableHeader.cipherUsed == 1; }
+
+  // Column number by name, case ignored: from 0, -1 for the record ID, -2
+  // unknown (or raising when allowed).
+  int InternalGetFieldNo(const std::string& fieldName, bool exceptionAllowed);
+  TFieldType InternalGetFieldType(int fieldNo);
+  // The next record gets value.
+  void SetAutoIncValue(int32_t value);
+
+  void LoadTableHeaders();
+  void SaveTableHeaders();
+
+  int GetDatasetCount();
+  void ConnectDataset(const TConnectedDataset& dataset);
+  void DisconnectDataset(const void* dataset);
+  void CloseAllDatasets();
+  // The store mode the connected datasets call for.
+  TaaFileStoreMode DetectFileStoreMode();
+  void LockSection();
+  void UnlockSection();
+
+  const std::string& TableName() const { return FTableName; }
+  const TableHeaderType& TableHeader() const { return FTableHeader; }
+  const std::vector<TFieldHeader>& Fields() const { return FFieldHeaderList; }
+  const TRecordLayout& Layout() const { return FLayout; }
+  int64_t RecordCount() const { return FTableHeader.recordCount; }
+  bool ReadOnly() const { return FReadOnly; }
+  int BlobFieldCount() const;
+
+private:
+  // Holds the table's lock for a scope.
+  class TGuard {
+  public:
+    explicit TGuard(TEasyDataManager& manager) : FManager(manager) { FManager.LockSection(); }
+    ~TGuard() { FManager.UnlockSection(); }
+    TGuard(const TGuard&) = delete;
+    TGuard& operator=(const TGuard&) = delete;
+
+  private:
+    TEasyDataManager& FManager;
+  };
+
+  std::string FileNameOf(const char* ext) const { return FTableName + ext; }
+  // Opens the table's files, or creates them anew.
+  void OpenFiles(bool create);
+  void CloseFiles();
+  // Loads an open table's header, checks its password and sets up the log
+  // and the cache.
+  TOpenTableResult LoadTable(bool fastOpen);
+  void LoadPage(int64_t firstRecNo, int64_t count, uint8_t* dest);
+  const uint8_t* CachedRecord(int64_t recNo);
+  void CheckWritable(const char* operation) const;
+  void CheckRecNo(int64_t recNo, const char* operation) const;
+  // Puts a record's plain image into the cache and its stored image into the
+  // log.
+  void PutRecord(int64_t recNo, const uint8_t* image);
+  void NoteRecordID(const uint8_t* recordBuffer);
+  void WriteChanges();
+
+  TEasyDatabaseManager& FDatabase;
+  std::string FTableName;
+  std::string FPassword;
+  std::unique_ptr<TRijndaelCipher> FCipher;
+  bool FEncrypted = false;
+  TCompressionLevel FBlobCompression = clNone;
+  bool FReadOnly = false;
+  TaaFileStoreMode FFileStoreMode = fsmDefault;
+  int FFlushesDisabled = 0;
+  int32_t FPageRecordCount = kDefaultPageRecordCount;
+  bool FFieldsChanged = false;  // the column definitions in the file are out of date
+
+  TableHeaderType FTableHeader;
+  std::vector<TFieldHeader> FFieldHeaderList;
+  TRecordLayout FLayout;
+  std::unique_ptr<TaaRecordsArray> FAllRecBuffer;
+  std::unique_ptr<TaaBufferLogArray> FBufferLog;
+
+  TAbstractFile* FDataFile = nullptr;   // ".dat"
+  TAbstractFile* FIndexFile = nullptr;  // ".idx"
+  TAbstractFile* FBlobIndexFile = nullptr;  // ".bif"
+  TAbstractFile* FBlobDataFile = nullptr;   // ".bdf"
+
+  std::vector<TConnectedDataset> FDatasets;
+  std::recursive_mutex FSection;
+};

@@ -1,0 +1,46 @@
+// TaaRecordsArray: the record cache of a table. Records are held in pages,
+// each a run of consecutive records (page k holds records from k times the
+// page capacity onwards); a page to reuse is chosen by recent use.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class TaaRecordsArray {
+public:
+  // Fills count records from firstRecNo into dest.
+  using TPageLoader = std::function<void(int64_t firstRecNo, int64_t count, uint8_t* dest)>;
+
+  TaaRecordsArray(int32_t pageCount, int32_t pageCapacity, int32_t recordLength);
+
+  // The cached image of a record; the page holding it is loaded first when
+  // needed (records from recordCount on are not loaded).
+  const uint8_t* GetRecord(int64_t recNo, int64_t recordCount, const TPageLoader& loader);
+  // Puts a record's new image into its page when that page is cached; a
+  // record right after the cached run extends it.
+  void StoreRecord(int64_t recNo, const uint8_t* image);
+  // Forgets records from recordCount on.
+  void Truncate(int64_t recordCount);
+  void Clear();
+
+  int32_t PageCount() const { return static_cast<int32_t>(FPages.size()); }
+  int32_t PageCapacity() const { return FPageCapacity; }
+
+private:
+  struct TRecordsPage {
+    int64_t PageNo = -1;  // -1: empty slot
+    int64_t Count = 0;    // records held from the page's first record
+    uint64_t LastUse = 0;
+    uint64_t UseCount = 0;
+    std::vector<uint8_t> Data;
+  };
+
+  TRecordsPage* FindPage(int64_t pageNo);
+  TRecordsPage& GetPageToUse();
+  void Touch(TRecordsPage& page);
+
+  std::vector<TRecordsPage> FPages;
+  int32_t FPageCapacity;
+  int32_t FRecordLength;
+};
