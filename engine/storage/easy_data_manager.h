@@ -38,7 +38,7 @@ enum TOpenTableResult {
   otNoPassword = -2,
   otWrongPassword = -3,
   otCannotOpenFiles = -4,
-  otBlobIndexCorrupt = -5,
+  otBlobIndexCorrupt = -5,  // given by the BLOB store when its index is damaged
 };
 
 class TEasyDataManager {
@@ -60,7 +60,8 @@ public:
   void SetPageRecordCount(int32_t pageRecordCount) { FPageRecordCount = pageRecordCount; }
 
   // Creates the table's files (replacing existing ones) with empty
-  // structures; the table is left closed.
+  // structures. The table is left closed, except a temporary one, whose files
+  // last only while open.
   void CreateTable(const std::vector<TFieldDef>& fieldDefs);
   // Loads the table; fastOpen keeps the record cache small.
   TOpenTableResult OpenTable(bool fastOpen = false);
@@ -71,7 +72,9 @@ public:
   // ID, null bitmap.
   void ReadRecord(int64_t recNo, uint8_t* buffer);
   // The record operations; currentIndex -1 is the physical order, and the
-  // result is the record's position in the current order.
+  // result is the record's position in the current order. Deleting moves the
+  // last record into the gap; its result is the position that now holds the
+  // moved record.
   int64_t aaAddRecord(const uint8_t* recordBuffer, int currentIndex);
   int64_t aaUpdateRecord(const uint8_t* recordBuffer, int currentIndex, int64_t recNo);
   int64_t aaDeleteRecord(int currentIndex, int64_t recNo);

@@ -49,7 +49,10 @@ TAbstractFile* TEasyDatabaseManager::OpenFile(const std::string& fileName, TaaFi
                                               bool exclusive, bool create) {
   storeMode = ResolveStoreMode(storeMode);
   TAbstractPlainFileSystem* store = GetStore(storeMode);
-  if (!store || (create && FReadOnly)) return nullptr;
+  // Memory and temporary files never touch the database: a read-only
+  // database still has them.
+  const bool persistent = storeMode == fsmDisk || storeMode == fsmESFS;
+  if (!store || (create && FReadOnly && persistent)) return nullptr;
   // A table opened in memory starts as a copy of its stored files.
   if (storeMode == fsmInMemory && !create && !store->FileExists(fileName) && FDefaultStoreMode != fsmInMemory) {
     TAbstractPlainFileSystem* source = GetStore(FDefaultStoreMode);

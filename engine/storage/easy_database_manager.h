@@ -38,8 +38,8 @@ public:
   bool InMemory() const { return FInMemory; }
 
   // Opens a file of the store; null when the store cannot be had (or a file
-  // is to be created in a read-only database), raising when the file cannot
-  // be opened.
+  // is to be created in a read-only database's directory or file), raising
+  // when the file cannot be opened.
   TAbstractFile* OpenFile(const std::string& fileName, TaaFileStoreMode storeMode, bool readOnly, bool exclusive,
                           bool create);
   void CloseFile(TAbstractFile* file);

@@ -2,6 +2,7 @@
 // in every store mode, enciphered tables, older file layouts, the
 // delayed-write log, whole-table operations and survival across processes.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -584,6 +585,16 @@ TEST_F(DiskTableTest, TablesOfAReadOnlyDatabaseRefuseChanges) {
   EXPECT_EQ(MessageOf([&] { table.aaAddRecord(record.data(), -1); }),
             "TEasyDataManager.aaAddRecord - table is read-only.");
   table.CloseTable();
+  // No new table in it either; a temporary one is fine.
+  TEasyDataManager created("NOVA", readOnlyDb);
+  EXPECT_EQ(MessageOf([&] { created.CreateTable(kCustomerFields); }),
+            "TEasyDataManager.OpenFiles - can not open file \"NOVA.dat\", bCreated = True, ReadOnly = False");
+  EXPECT_FALSE(std::filesystem::exists(Dir.File("NOVA.dat")));
+  int dataset = 0;
+  created.ConnectDataset({&dataset, false, true, nullptr});
+  created.CreateTable(kCustomerFields);
+  EXPECT_TRUE(created.Active());
+  EXPECT_FALSE(created.ReadOnly());
 }
 
 // ---------------------------------------------------------------- enciphered tables
@@ -822,13 +833,42 @@ TEST(ProcessTest, ATableWrittenInAnotherProcessReadsBackIdentically) {
   TPFSManager::Instance().ClosePhysESFS(name);
 }
 
+// Where a writing child dies.
+struct TKillCase {
+  const char* What;
+  bool DatabaseFile;   // else a directory
+  int KillAtPost;      // raise SIGKILL after this post: before its flush when odd, after it when even
+  int64_t FileGrowth;  // else die (SIGXFSZ) at the write that would grow the file by more than this
+};
+
+// The post each record holds after posts 1..completed: every third post
+// changes an earlier record, the others append.
+std::vector<int> PostsAfter(int completed) {
+  std::vector<int> records;
+  for (int post = 1; post <= completed; ++post) {
+    if (post % 3 == 0) {
+      records[post / 3 - 1] = post;
+    } else {
+      records.push_back(post);
+    }
+  }
+  return records;
+}
+
 // A child appends and updates records, flushing after each as a post does,
-// and kills itself at a chosen point: between posts, or with a change made
-// but not yet flushed. The reopened table holds every completed post.
+// reports each completed post through a pipe, and dies at a deterministic
+// point. The table opens again and holds every completed post.
 TEST(ProcessTest, AKilledWriterLosesNoCompletedPost) {
-  for (int killAt = 1; killAt <= 40; killAt += 3) {
+  std::vector<TKillCase> cases;
+  for (const bool file : {true, false}) {
+    for (int post = 1; post <= 25; post += 3) cases.push_back({"signal", file, post, 0});
+    for (int64_t growth : {1, 300, 4000, 40000, 100000}) cases.push_back({"file size", file, 0, growth});
+  }
+  for (const TKillCase& c : cases) {
+    SCOPED_TRACE(std::string(c.What) + (c.DatabaseFile ? " in a database file " : " in a directory ") +
+                 std::to_string(c.KillAtPost ? c.KillAtPost : c.FileGrowth));
     TTempDir dir;
-    const std::string name = dir.File("db.edb");
+    const std::string name = c.DatabaseFile ? dir.File("db.edb") : dir.Path().string();
     {
       TEasyDatabaseManager db(name);
       db.CreateDatabase();
@@ -836,13 +876,21 @@ TEST(ProcessTest, AKilledWriterLosesNoCompletedPost) {
       table.CreateTable(kCustomerFields);
       TPFSManager::Instance().ClosePhysESFS(name);
     }
-    const bool midPost = killAt % 2 == 0;
+    // The file that grows: the database file, or the table's record file.
+    const int64_t startSize = std::filesystem::file_size(c.DatabaseFile ? name : dir.File("T.dat"));
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
     const int status = InChild([&] {
+      close(pipeFds[0]);
       TEasyDatabaseManager db(name);
       TEasyDataManager table("T", db);
       if (table.OpenTable() != otOk) _exit(4);
-      for (int post = 1;; ++post) {
-        // Every third post changes an earlier record; the others append.
+      if (c.FileGrowth > 0) {
+        const auto size = static_cast<rlim_t>(startSize + c.FileGrowth);
+        const rlimit limit{size, size};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      for (int post = 1; post < 10000; ++post) {
         const bool update = post % 3 == 0;
         const int recNo = update ? post / 3 - 1 : static_cast<int>(table.RecordCount());
         const TBytes record = CustomerRecord(table, recNo + 1, post, "POST " + std::to_string(post), post);
@@ -851,28 +899,31 @@ TEST(ProcessTest, AKilledWriterLosesNoCompletedPost) {
         } else {
           table.aaAddRecord(record.data(), -1);
         }
-        if (post == killAt && midPost) raise(SIGKILL);
+        if (post == c.KillAtPost && post % 2 == 1) raise(SIGKILL);
         table.FlushBuffers();
-        if (post == killAt) raise(SIGKILL);
+        if (write(pipeFds[1], &post, sizeof post) != sizeof post) _exit(5);
+        if (post == c.KillAtPost) raise(SIGKILL);
       }
+      _exit(6);
     });
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    close(pipeFds[1]);
+    int completed = 0;
+    for (int post = 0; read(pipeFds[0], &post, sizeof post) == sizeof post;) completed = post;
+    close(pipeFds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status) && (WTERMSIG(status) == SIGKILL || WTERMSIG(status) == SIGXFSZ)) << status;
+    if (c.KillAtPost) EXPECT_EQ(completed, c.KillAtPost - c.KillAtPost % 2);
 
-    // Replay the completed posts.
-    std::vector<int> expected;  // the post each record holds
-    for (int post = 1; post <= killAt - (midPost ? 1 : 0); ++post) {
-      if (post % 3 == 0) {
-        expected[post / 3 - 1] = post;
-      } else {
-        expected.push_back(post);
-      }
-    }
     TEasyDatabaseManager db(name);
     TEasyDataManager table("T", db);
-    ASSERT_EQ(table.OpenTable(), otOk) << killAt;
-    ASSERT_EQ(table.RecordCount(), static_cast<int64_t>(expected.size())) << killAt;
-    for (size_t i = 0; i < expected.size(); ++i)
-      EXPECT_EQ(NameOf(table, ReadBack(table, i)), "POST " + std::to_string(expected[i])) << killAt << " " << i;
+    ASSERT_EQ(table.OpenTable(), otOk);
+    std::vector<int> holds;
+    for (int64_t i = 0; i < table.RecordCount(); ++i) {
+      const std::string found = NameOf(table, ReadBack(table, i));
+      holds.push_back(found.rfind("POST ", 0) == 0 ? std::stoi(found.substr(5)) : -1);
+    }
+    // The post under way when the child died may or may not have reached the
+    // file; every completed one has.
+    EXPECT_TRUE(holds == PostsAfter(completed) || holds == PostsAfter(completed + 1)) << "completed " << completed;
     table.CloseTable();
     TPFSManager::Instance().ClosePhysESFS(name);
   }
