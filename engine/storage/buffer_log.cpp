@@ -40,6 +40,18 @@ const uint8_t* TaaBufferLogArray::FindRecord(int64_t recNo) const {
   return it == FRecordEntries.end() ? nullptr : FCopies[FEntries[it->second].DataIndex].data();
 }
 
+const uint8_t* TaaBufferLogArray::FindBlobRun(const TaaBlockRun& run) const {
+  for (auto entry = FEntries.rbegin(); entry != FEntries.rend(); ++entry) {
+    if (entry->Operation != roBLOBWrite) continue;
+    const uint8_t* data = FCopies[entry->DataIndex].data();
+    for (const TaaBlockRun& logged : entry->Runs) {
+      if (logged == run) return data;
+      data += static_cast<size_t>(logged.BlockCount) * FBlockSize;
+    }
+  }
+  return nullptr;
+}
+
 bool TaaBufferLogArray::NeedsWriting() const {
   if (FEntries.empty()) return false;
   return FEntries.size() >= kMaxCount || GetTickCount() - FEntries.front().TimeStamp > kMaxAgeMs ||

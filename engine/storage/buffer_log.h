@@ -17,6 +17,8 @@ enum TaaRecordOperation { roMove, roBLOBWrite };
 struct TaaBlockRun {
   int32_t FirstBlock;
   int32_t BlockCount;
+
+  bool operator==(const TaaBlockRun&) const = default;
 };
 
 struct TaaBufferLogRecord {
@@ -45,6 +47,9 @@ public:
   void LogBlobBlocks(std::vector<TaaBlockRun> runs, std::vector<uint8_t> data);
   // The logged image of a record, or null.
   const uint8_t* FindRecord(int64_t recNo) const;
+  // The bytes of a BLOB run still waiting in the log (the newest entry that
+  // wrote those blocks), or null.
+  const uint8_t* FindBlobRun(const TaaBlockRun& run) const;
 
   // Whether the log should be written out now.
   bool NeedsWriting() const;

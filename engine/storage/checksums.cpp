@@ -7,6 +7,8 @@
 #include <zlib.h>
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace {
 
@@ -23,15 +25,33 @@ constexpr std::array<uint16_t, 256> MakeCrc16Table() {
 
 constexpr std::array<uint16_t, 256> kCrc16Table = MakeCrc16Table();
 
+// The unsigned little-endian number stored at bytes, at any alignment.
+template <typename T>
+T LittleEndianAt(const unsigned char* bytes) {
+  T value = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&value, bytes, sizeof value);
+  } else {
+    for (size_t k = 0; k < sizeof value; ++k) value |= static_cast<T>(T{bytes[k]} << 8 * k);
+  }
+  return value;
+}
+
 }  // namespace
 
+// Eight bytes at a time: the XOR of little-endian 64-bit words holds the XOR
+// of the even words in its low half and of the odd words in its high half.
+// Four independent lanes keep the processor busy on long buffers.
 uint32_t XorChecksum(const void* data, size_t size) {
   const auto* bytes = static_cast<const unsigned char*>(data);
-  uint32_t checksum = 0;
-  for (size_t i = 0; i + 4 <= size; i += 4)
-    checksum ^= uint32_t{bytes[i]} | uint32_t{bytes[i + 1]} << 8 | uint32_t{bytes[i + 2]} << 16 |
-                uint32_t{bytes[i + 3]} << 24;
-  return checksum;
+  uint64_t lanes[4] = {};
+  size_t i = 0;
+  for (; i + sizeof lanes <= size; i += sizeof lanes)
+    for (size_t k = 0; k < 4; ++k) lanes[k] ^= LittleEndianAt<uint64_t>(bytes + i + 8 * k);
+  uint64_t wide = lanes[0] ^ lanes[1] ^ lanes[2] ^ lanes[3];
+  for (; i + 8 <= size; i += 8) wide ^= LittleEndianAt<uint64_t>(bytes + i);
+  if (i + 4 <= size) wide ^= LittleEndianAt<uint32_t>(bytes + i);
+  return static_cast<uint32_t>(wide ^ wide >> 32);
 }
 
 uint16_t Crc16(const void* data, size_t size) {

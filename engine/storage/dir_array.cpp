@@ -41,7 +41,15 @@ void TDIRArray::Add(const TDirectoryElement& element) {
 }
 
 void TDIRArray::Set(int32_t elementNo, const TDirectoryElement& element) {
-  if (!Item(elementNo).IsDeleted) RemoveFromIndexes(elementNo);
+  const TDirectoryElement& old = Item(elementNo);
+  // Most changes (size, times, page map) keep the element where the indexes
+  // have it.
+  if (!old.IsDeleted && !element.IsDeleted && old.ParentID == element.ParentID &&
+      ElementName(old) == ElementName(element)) {
+    FItems[static_cast<size_t>(elementNo)] = element;
+    return;
+  }
+  if (!old.IsDeleted) RemoveFromIndexes(elementNo);
   FItems[static_cast<size_t>(elementNo)] = element;
   if (element.IsDeleted) {
     FOpenedFiles[static_cast<size_t>(elementNo)] = 0;

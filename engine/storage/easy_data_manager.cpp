@@ -16,6 +16,8 @@
 #include "engine/storage/abstract_file.h"
 #include "engine/storage/checksums.h"
 #include "engine/storage/easy_database_manager.h"
+#include "engine/storage/index_file.h"
+#include "engine/storage/table_indexes.h"
 #include "engine/storage/page_cipher.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/memory.h"
@@ -96,17 +98,20 @@ void TEasyDataManager::OpenFiles(bool create) {
 }
 
 void TEasyDataManager::CloseFiles() {
+  FBlobStore.reset();
   for (TAbstractFile** file : {&FBlobDataFile, &FBlobIndexFile, &FIndexFile, &FDataFile}) {
     FDatabase.CloseFile(*file);
     *file = nullptr;
   }
+  FIndexes.reset();
   FBufferLog.reset();
   FAllRecBuffer.reset();
 }
 
 // ---------------------------------------------------------------- create, open, close
 
-void TEasyDataManager::CreateTable(const std::vector<TFieldDef>& fieldDefs) {
+void TEasyDataManager::CreateTable(const std::vector<TFieldDef>& fieldDefs, const std::vector<TIndexDef>& indexDefs,
+                                   bool autoIndexes) {
   TGuard guard(*this);
   CloseTable();
   for (const TFieldDef& def : fieldDefs) ValidateFieldName(def.Name);
@@ -137,6 +142,7 @@ void TEasyDataManager::CreateTable(const std::vector<TFieldDef>& fieldDefs) {
     for (int n = 1; taken(header.sequenceName); ++n) header.sequenceName = "id" + std::to_string(n);
   }
   header.fieldCount = static_cast<int32_t>(fields.size());
+  const std::vector<IndexHeaderType> indexes = DeclareTableIndexes(header, fields, indexDefs, autoIndexes);
 
   FFileStoreMode = DetectFileStoreMode();
   OpenFiles(true);
@@ -144,6 +150,9 @@ void TEasyDataManager::CreateTable(const std::vector<TFieldDef>& fieldDefs) {
     const std::vector<uint8_t> bytes = EncodeTableHeaders(header, &fields);
     FDataFile->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     FDataFile->FlushBuffers();
+    WriteIndexFile(*FIndexFile, header, indexes, {});
+    const auto blobFields = std::count_if(fields.begin(), fields.end(), [](const auto& f) { return IsBlobType(f.Type); });
+    if (blobFields > 0) TaaBlobStore::WriteEmptyIndex(*FBlobIndexFile, static_cast<int32_t>(blobFields), header.version);
   } catch (...) {
     CloseFiles();
     throw;
@@ -198,6 +207,7 @@ TOpenTableResult TEasyDataManager::LoadTable(bool fastOpen) {
     throw;
   }
   FBufferLog = std::make_unique<TaaBufferLogArray>(*FDataFile, FLayout.tableHeaderSize, FLayout.recInfoBufferSize);
+  if (const TOpenTableResult blobs = LoadBlobStore(); blobs != otOk) return blobs;
   // The whole table in large pages when it fits into a third of the memory;
   // otherwise a few single records.
   const int64_t tableBytes = static_cast<int64_t>(FTableHeader.recordCount) * FLayout.recInfoBufferSize;
@@ -210,14 +220,21 @@ TOpenTableResult TEasyDataManager::LoadTable(bool fastOpen) {
   } else {
     FAllRecBuffer = std::make_unique<TaaRecordsArray>(kCacheSmallPages, 1, FLayout.recInfoBufferSize);
   }
+  LoadIndexesFromDisk();
   return otOk;
 }
 
 void TEasyDataManager::CloseTable() {
   TGuard guard(*this);
   if (!Active()) return;
+  if (FBlobStore && FBlobStore->RecordCount() != FTableHeader.recordCount) {
+    CloseFiles();
+    throw Exception("TEasyDataManager.CloseTable - tableHeader.RecordCount <> blobFileHeader.RecordCount");
+  }
   try {
     FlushBuffers();
+    if (FBlobStore && !FReadOnly) FBlobStore->SaveBLOBHeadersToDisk(true);
+    FlushIndexesToDisk();
     if (!FReadOnly)
       for (TAbstractFile* file : {FDataFile, FIndexFile, FBlobIndexFile, FBlobDataFile})
         if (file) file->FlushBuffers();
@@ -304,33 +321,37 @@ void TEasyDataManager::NoteRecordID(const uint8_t* recordBuffer) {
   if (id > FTableHeader.sequenceValue) FTableHeader.sequenceValue = id;
 }
 
-int64_t TEasyDataManager::aaAddRecord(const uint8_t* recordBuffer, int /*currentIndex*/) {
+int64_t TEasyDataManager::aaAddRecord(const uint8_t* recordBuffer, int currentIndex) {
   TGuard guard(*this);
   CheckWritable("aaAddRecord");
   NoteRecordID(recordBuffer);
   ++FTableHeader.state;
+  if (FBlobStore) FBlobStore->aaAddBLOBRecord(FTableHeader.recordCount);
   const int64_t recNo = FTableHeader.recordCount++;
   PutRecord(recNo, recordBuffer);
+  const int64_t position = FIndexes->RecordAdded(recNo, recordBuffer, currentIndex);
   CheckBuffersOverflow();
-  return recNo;
+  return position;
 }
 
-int64_t TEasyDataManager::aaUpdateRecord(const uint8_t* recordBuffer, int /*currentIndex*/, int64_t recNo) {
+int64_t TEasyDataManager::aaUpdateRecord(const uint8_t* recordBuffer, int currentIndex, int64_t recNo) {
   TGuard guard(*this);
   CheckWritable("aaUpdateRecord");
   CheckRecNo(recNo, "aaUpdateRecord");
   NoteRecordID(recordBuffer);
   ++FTableHeader.state;
+  const int64_t position = FIndexes->RecordUpdated(recNo, recordBuffer, currentIndex);
   PutRecord(recNo, recordBuffer);
   CheckBuffersOverflow();
-  return recNo;
+  return position;
 }
 
-int64_t TEasyDataManager::aaDeleteRecord(int /*currentIndex*/, int64_t recNo) {
+int64_t TEasyDataManager::aaDeleteRecord(int currentIndex, int64_t recNo) {
   TGuard guard(*this);
   CheckWritable("aaDeleteRecord");
   CheckRecNo(recNo, "aaDeleteRecord");
   ++FTableHeader.state;
+  const int64_t position = FIndexes->RecordDeleted(recNo, currentIndex);
   const int64_t last = FTableHeader.recordCount - 1;
   if (recNo < last) {
     // The last record moves into the gap.
@@ -338,16 +359,19 @@ int64_t TEasyDataManager::aaDeleteRecord(int /*currentIndex*/, int64_t recNo) {
     const std::vector<uint8_t> moved(image, image + FLayout.recInfoBufferSize);
     PutRecord(recNo, moved.data());
   }
+  if (FBlobStore) FBlobStore->aaDeleteBLOBRecord(recNo);
   --FTableHeader.recordCount;
   FAllRecBuffer->Truncate(FTableHeader.recordCount);
   CheckBuffersOverflow();
-  return recNo;
+  return position;
 }
 
 // ---------------------------------------------------------------- writing out
 
 void TEasyDataManager::WriteChanges() {
+  if (FIndexes) FIndexes->BeforeRecordsWritten(*FIndexFile);
   FBufferLog->WriteOut(FTableHeader.recordCount);
+  if (FBlobStore) FBlobStore->SaveBLOBHeadersToDisk(false);
   const int64_t exact = FLayout.FileSize(FTableHeader.recordCount);
   if (FDataFile->GetSize() != exact) FDataFile->SetSize(exact);
   SaveTableHeaders();
@@ -391,6 +415,8 @@ void TEasyDataManager::EmptyTable() {
   ++FTableHeader.state;
   FBufferLog->Clear();
   FAllRecBuffer->Clear();
+  FIndexes->Cleared();
+  if (FBlobStore) FBlobStore->Empty();
   FlushBuffers();
 }
 
@@ -424,7 +450,7 @@ void TEasyDataManager::RenameTable(const std::string& newName) {
 void TEasyDataManager::CopyTable(const std::string& newName, const std::string& newDatabase) {
   TGuard guard(*this);
   if (Active()) {
-    FlushBuffers();
+    FlushIndexesToDisk();
   } else {
     FFileStoreMode = DetectFileStoreMode();
   }
@@ -438,7 +464,7 @@ void TEasyDataManager::CopyTable(const std::string& newName, const std::string& 
 
 void TEasyDataManager::SaveTable() {
   TGuard guard(*this);
-  if (Active()) FlushBuffers();
+  if (Active()) FlushIndexesToDisk();
   for (const char* ext : kTableFileExts) {
     const std::string name = FileNameOf(ext);
     if (!FDatabase.SaveFile(name))
@@ -496,6 +522,53 @@ bool TEasyDataManager::TryToOpenEncryptedTable() {
   } catch (const std::exception&) {
     return false;
   }
+}
+
+// ---------------------------------------------------------------- BLOB values
+
+TOpenTableResult TEasyDataManager::LoadBlobStore() {
+  if (BlobFieldCount() == 0) return otOk;
+  if (!FBlobIndexFile || !FBlobDataFile) {
+    CloseFiles();
+    return otFilesMissing;
+  }
+  FBlobStore = std::make_unique<TaaBlobStore>(*FBlobIndexFile, *FBlobDataFile, *FBufferLog, FTableHeader,
+                                              FFieldHeaderList, FCipher);
+  try {
+    FBlobStore->LoadBLOBHeadersFromDisk(FRepairing);
+  } catch (const EBlobIndexCorrupt&) {
+    CloseFiles();
+    return otBlobIndexCorrupt;
+  }
+  FBlobStore->MatchRecordCount(FTableHeader.recordCount);
+  if (!FReadOnly) FBlobStore->SaveBLOBHeadersToDisk(false);
+  return otOk;
+}
+
+std::string TEasyDataManager::aaReadBLOBValue(int fieldNo, int64_t recNo) {
+  TGuard guard(*this);
+  CheckRecNo(recNo, "aaReadBLOBValue");
+  if (!FBlobStore) return {};
+  return FBlobStore->aaReadBLOBValue(fieldNo, recNo);
+}
+
+void TEasyDataManager::aaWriteBLOBValue(std::string_view value, int fieldNo, int64_t recNo) {
+  TGuard guard(*this);
+  CheckWritable("aaWriteBLOBValue");
+  CheckRecNo(recNo, "aaWriteBLOBValue");
+  if (!FBlobStore) throw Exception("TEasyDataManager.aaWriteBLOBValue - the table has no BLOB fields.");
+  FBlobStore->aaWriteBLOBValue(value, fieldNo, recNo);
+  ++FTableHeader.state;
+  CheckBuffersOverflow();
+}
+
+void TEasyDataManager::aaDeleteBLOBValue(int fieldNo, int64_t recNo) {
+  TGuard guard(*this);
+  CheckWritable("aaDeleteBLOBValue");
+  CheckRecNo(recNo, "aaDeleteBLOBValue");
+  if (!FBlobStore) throw Exception("TEasyDataManager.aaDeleteBLOBValue - the table has no BLOB fields.");
+  FBlobStore->aaDeleteBLOBValue(fieldNo, recNo);
+  ++FTableHeader.state;
 }
 
 // ---------------------------------------------------------------- columns

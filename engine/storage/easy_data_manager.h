@@ -13,15 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/blob_store.h"
 #include "engine/storage/buffer_log.h"
 #include "engine/storage/compression_level.h"
 #include "engine/storage/file_store_mode.h"
+#include "engine/storage/index_order.h"
 #include "engine/storage/record_cache.h"
 #include "engine/storage/table_format.h"
 
 class TAbstractFile;
 class TEasyDatabaseManager;
 class TRijndaelCipher;
+class TTableIndexes;
 
 // What the table knows of a dataset using it.
 struct TConnectedDataset {
@@ -29,6 +32,9 @@ struct TConnectedDataset {
   bool InMemory;
   bool Temporary;
   std::function<void()> Close;  // closes the dataset
+  // Told while index orders are built (start, finish, percent); without
+  // one the dataset shows its own progress.
+  std::function<void(bool start, bool finish, int percent)> BuildProgress = nullptr;
 };
 
 // Results of OpenTable.
@@ -58,11 +64,15 @@ public:
   void SetBlobCompression(TCompressionLevel level) { FBlobCompression = level; }
   // Records per page of the record cache, as the creator wants it.
   void SetPageRecordCount(int32_t pageRecordCount) { FPageRecordCount = pageRecordCount; }
+  // While a repair runs, a damaged BLOB index is replaced by empty headers.
+  void SetRepairing(bool repairing) { FRepairing = repairing; }
 
   // Creates the table's files (replacing existing ones) with empty
   // structures. The table is left closed, except a temporary one, whose files
   // last only while open.
-  void CreateTable(const std::vector<TFieldDef>& fieldDefs);
+  // With the declared indexes; autoIndexes adds an index per column.
+  void CreateTable(const std::vector<TFieldDef>& fieldDefs, const std::vector<TIndexDef>& indexDefs = {},
+                   bool autoIndexes = false);
   // Loads the table; fastOpen keeps the record cache small.
   TOpenTableResult OpenTable(bool fastOpen = false);
   void CloseTable();
@@ -126,6 +136,41 @@ public:
   bool ReadOnly() const { return FReadOnly; }
   int BlobFieldCount() const;
 
+  // BLOB values by the table's column number and physical record number; an
+  // empty value is deleted (the record's null bit is the caller's).
+  std::string aaReadBLOBValue(int fieldNo, int64_t recNo);
+  void aaWriteBLOBValue(std::string_view value, int fieldNo, int64_t recNo);
+  void aaDeleteBLOBValue(int fieldNo, int64_t recNo);
+  // The BLOB values of an open table with BLOB columns, else null.
+  const TaaBlobStore* BlobStore() const { return FBlobStore.get(); }
+
+  // Indexes of the open table. Column lists hold names separated by "," or
+  // ";". Declaring or deleting writes the index file unless inMemory; a
+  // name beginning with "$" is never written.
+  void AddIndex(const std::string& name, const std::string& fields, bool inMemory,
+                const std::string& caseInsFields, const std::string& descFields, uint8_t options);
+  // An in-memory index with a generated name, which is returned.
+  std::string CreateTemporaryIndex(const std::string& fields, const std::string& descFields,
+                                   const std::string& caseInsFields);
+  bool IsIndexExists(const std::string& name);
+  void DeleteIndex(const std::string& name, bool inMemory);
+  void DeleteAllIndexes();
+  // By name, ignoring case; -1 when there is none.
+  int InternalGetIndexNo(const std::string& name);
+  const std::vector<IndexHeaderType>& IndexHeaders();
+  // The physical record numbers in the order of the index, built first when
+  // stale; valid until the table next changes.
+  const TIndexOrder& IndexOrder(int indexNo);
+  void BuildIndex(int indexNo, bool notify);
+  void BuildAllIndexes();
+  void UpdateAllIndexes();
+  // Where a record stands in an order, or -1.
+  int64_t aaFindIndexValue(int indexNo, int64_t recNo);
+  // Writes the index file now; FlushIndexesToDisk flushes the table and then
+  // writes the index file when it lacks the current orders.
+  void SaveIndexesToDisk();
+  void FlushIndexesToDisk();
+
 private:
   // Holds the table's lock for a scope.
   class TGuard {
@@ -155,6 +200,13 @@ private:
   void PutRecord(int64_t recNo, const uint8_t* image);
   void NoteRecordID(const uint8_t* recordBuffer);
   void WriteChanges();
+  // Reads the BLOB index of an open table with BLOB columns and brings its
+  // record count in step with the table's.
+  TOpenTableResult LoadBlobStore();
+  // Reads the index file of an open table, rebuilding what it lacks.
+  void LoadIndexesFromDisk();
+  void NotifyBuildProgress(bool start, bool finish, int percent);
+  TTableIndexes& Indexes(const char* operation);
 
   TEasyDatabaseManager& FDatabase;
   std::string FTableName;
@@ -178,6 +230,9 @@ private:
   TAbstractFile* FIndexFile = nullptr;  // ".idx"
   TAbstractFile* FBlobIndexFile = nullptr;  // ".bif"
   TAbstractFile* FBlobDataFile = nullptr;   // ".bdf"
+  std::unique_ptr<TaaBlobStore> FBlobStore;  // with the BLOB files
+  bool FRepairing = false;
+  std::unique_ptr<TTableIndexes> FIndexes;  // while open
 
   std::vector<TConnectedDataset> FDatasets;
   std::recursive_mutex FSection;

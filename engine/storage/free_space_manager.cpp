@@ -36,8 +36,9 @@ void TFreeSpaceManager::SetPFSBit(int64_t index, bool free) {
   const int64_t perPage = static_cast<int64_t>(FGeometry.PFSExtentsPerPage) * FGeometry.ExtentPageCount;
   const uint8_t mask = static_cast<uint8_t>(1u << (index % perPage % 8));
   uint8_t& byte = FPFS[PFSByte(index)];
+  const uint8_t old = byte;
   byte = free ? (byte | mask) : (byte & ~mask);
-  FPFSDirty[static_cast<size_t>(index / perPage)] = true;
+  if (byte != old) FPFSDirty[static_cast<size_t>(index / perPage)] = true;
 }
 
 size_t TFreeSpaceManager::GAMByte(int32_t extent) const {
@@ -55,9 +56,14 @@ bool TFreeSpaceManager::SGAMBit(int32_t extent) const { return FSGAM[GAMByte(ext
 void TFreeSpaceManager::SetGAMBits(int32_t extent, bool gam, bool sgam) {
   const size_t at = GAMByte(extent);
   const uint8_t mask = GAMMask(extent);
-  FGAM[at] = gam ? (FGAM[at] | mask) : (FGAM[at] & ~mask);
-  FSGAM[at] = sgam ? (FSGAM[at] | mask) : (FSGAM[at] & ~mask);
-  FGAMDirty[static_cast<size_t>(extent / FGeometry.GAMExtentsPerPage)] = true;
+  const size_t page = static_cast<size_t>(extent / FGeometry.GAMExtentsPerPage);
+  auto set = [&](std::vector<uint8_t>& map, std::vector<bool>& dirty, bool bit) {
+    const uint8_t old = map[at];
+    map[at] = bit ? (old | mask) : (old & ~mask);
+    if (map[at] != old) dirty[page] = true;
+  };
+  set(FGAM, FGAMDirty, gam);
+  set(FSGAM, FSGAMDirty, sgam);
 }
 
 bool TFreeSpaceManager::ExtentWhollyFree(int32_t extent) const {
@@ -103,6 +109,7 @@ void TFreeSpaceManager::LoadMaps() {
   }
   FPFSDirty.assign(FPFSPageMap.size(), false);
   FGAMDirty.assign(FGAMPageMap.size(), false);
+  FSGAMDirty.assign(FGAMPageMap.size(), false);
   // The map pages are never free, whatever a damaged bitmap says: handing
   // them out would let file data overwrite the maps.
   for (int32_t pageNo : FPFSPageMap) SetPFSBit(pageNo - 1, false);
@@ -147,6 +154,7 @@ bool TFreeSpaceManager::GetPages(int32_t count, int32_t startPage, std::vector<i
   const TState saved = Snapshot();
   std::fill(FPFSDirty.begin(), FPFSDirty.end(), false);
   std::fill(FGAMDirty.begin(), FGAMDirty.end(), false);
+  std::fill(FSGAMDirty.begin(), FSGAMDirty.end(), false);
   const int32_t epc = FGeometry.ExtentPageCount;
   auto wanted = [&] { return static_cast<int32_t>(result.size()) < count; };
   auto takesFrom = [&](int32_t e) { return GAMBit(e) || (!uniform && SGAMBit(e)); };
@@ -210,6 +218,7 @@ int32_t TFreeSpaceManager::AddExtents(int32_t pages, bool uniform) {
       FSGAM.insert(FSGAM.end(), static_cast<size_t>(FGeometry.GAMBytes), 0x00);
       FGAMPageMap.push_back(static_cast<int32_t>(first + 2));
       FGAMDirty.push_back(true);
+      FSGAMDirty.push_back(true);
       ++FHeader.GAMPageCount;
     }
     for (int64_t i = first; i < first + static_cast<int64_t>(spans) * epc; ++i) SetPFSBit(i, i >= first + mapPages);
@@ -232,30 +241,58 @@ int32_t TFreeSpaceManager::AddExtents(int32_t pages, bool uniform) {
   return added;
 }
 
+// Changed map pages whose numbers follow one another (a PFS page and the GAM
+// and SGAM pages behind it) are written in one transfer.
 void TFreeSpaceManager::SaveDirtyPages() {
-  TFFPage page = FPFM.AllocPageBuffer();
-  auto save = [&](uint8_t type, int32_t pageNo, const std::vector<uint8_t>& bits, size_t offset, size_t size) {
-    page.Header.PageType = type;
-    std::fill(page.Data.begin(), page.Data.end(), 0);
-    std::memcpy(page.Data.data(), bits.data() + offset, size);
-    return FPFM.WritePage(page, pageNo);
+  struct TDirtyPage {
+    int32_t PageNo;
+    uint8_t Type;
+    const uint8_t* Bits;
+    size_t Size;
+    const char* Failure;  // followed by FailurePageNo
+    int32_t FailurePageNo;
   };
+  std::vector<TDirtyPage> dirty;
   const size_t gamBytes = static_cast<size_t>(FGeometry.GAMBytes);
   for (size_t g = 0; g < FGAMPageMap.size(); ++g) {
-    if (!FGAMDirty[g]) continue;
-    if (!save(ptGAM, FGAMPageMap[g], FGAM, g * gamBytes, gamBytes))
-      throw Exception("TFreeSpaceManager.SaveGAM - can not save page, pageNo = " + std::to_string(FGAMPageMap[g]));
-    if (!save(ptSGAM, FGAMPageMap[g] + 1, FSGAM, g * gamBytes, gamBytes))
-      throw Exception("TFreeSpaceManager.SaveGAM - can not save SGAM page, pageNo = " + std::to_string(FGAMPageMap[g]));
-    FGAMDirty[g] = false;
+    const int32_t pageNo = FGAMPageMap[g];
+    if (FGAMDirty[g])
+      dirty.push_back({pageNo, ptGAM, FGAM.data() + g * gamBytes, gamBytes,
+                       "TFreeSpaceManager.SaveGAM - can not save page, pageNo = ", pageNo});
+    if (FSGAMDirty[g])
+      dirty.push_back({pageNo + 1, ptSGAM, FSGAM.data() + g * gamBytes, gamBytes,
+                       "TFreeSpaceManager.SaveGAM - can not save SGAM page, pageNo = ", pageNo});
   }
   const size_t pfsBytes = static_cast<size_t>(FGeometry.PFSBytes);
-  for (size_t p = 0; p < FPFSPageMap.size(); ++p) {
-    if (!FPFSDirty[p]) continue;
-    if (!save(ptPFS, FPFSPageMap[p], FPFS, p * pfsBytes, pfsBytes))
-      throw Exception("TFreeSpaceManager.SavePFS - can not save page, pageNo = " + std::to_string(FPFSPageMap[p]));
-    FPFSDirty[p] = false;
+  for (size_t p = 0; p < FPFSPageMap.size(); ++p)
+    if (FPFSDirty[p])
+      dirty.push_back({FPFSPageMap[p], ptPFS, FPFS.data() + p * pfsBytes, pfsBytes,
+                       "TFreeSpaceManager.SavePFS - can not save page, pageNo = ", FPFSPageMap[p]});
+  std::sort(dirty.begin(), dirty.end(), [](const TDirtyPage& a, const TDirtyPage& b) { return a.PageNo < b.PageNo; });
+
+  const size_t pdsize = static_cast<size_t>(FPFM.GetPageDataSize());
+  FImages.assign(dirty.size() * pdsize, 0);
+  TPageHeader header{};
+  header.NextPageNo = -1;
+  std::vector<TPageHeader> headers;
+  std::vector<const uint8_t*> data;
+  for (size_t i = 0; i < dirty.size(); ++i) {
+    uint8_t* image = FImages.data() + i * pdsize;
+    std::memcpy(image, dirty[i].Bits, dirty[i].Size);
+    headers.push_back(header);
+    headers.back().PageType = dirty[i].Type;
+    data.push_back(image);
+    const bool runEnds = i + 1 == dirty.size() || dirty[i + 1].PageNo != dirty[i].PageNo + 1;
+    if (!runEnds) continue;
+    const size_t first = i + 1 - data.size();
+    if (!FPFM.WritePages(dirty[first].PageNo, headers, data))
+      throw Exception(dirty[first].Failure + std::to_string(dirty[first].FailurePageNo));
+    headers.clear();
+    data.clear();
   }
+  std::fill(FPFSDirty.begin(), FPFSDirty.end(), false);
+  std::fill(FGAMDirty.begin(), FGAMDirty.end(), false);
+  std::fill(FSGAMDirty.begin(), FSGAMDirty.end(), false);
 }
 
 void TFreeSpaceManager::FreePages(std::vector<int32_t> pages) {
@@ -333,4 +370,5 @@ void TFreeSpaceManager::Restore(const TState& state) {
   FGAMPageMap = state.GAMPageMap;
   FPFSDirty.assign(FPFSPageMap.size(), false);
   FGAMDirty.assign(FGAMPageMap.size(), false);
+  FSGAMDirty.assign(FGAMPageMap.size(), false);
 }

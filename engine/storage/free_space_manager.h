@@ -64,5 +64,7 @@ class TFreeSpaceManager {
   int32_t FMixedExtentCount = 0;
   std::vector<uint8_t> FPFS, FGAM, FSGAM;  // the used bytes of each map page, one page after the other
   std::vector<int32_t> FPFSPageMap, FGAMPageMap;
-  std::vector<bool> FPFSDirty, FGAMDirty;
+  // Map pages whose bytes changed since they were last written.
+  std::vector<bool> FPFSDirty, FGAMDirty, FSGAMDirty;
+  std::vector<uint8_t> FImages;  // page data of the map pages being written
 };

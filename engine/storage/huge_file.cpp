@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -45,6 +46,11 @@ bool IsHeldByAnotherWriter(const std::string& fileName) {
   return existing && !TryLockFileExclusive(existing->Handle());
 }
 
+uint64_t NewChangeStamp() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
 bool ReadPartHeader(const TPartStream& part, int64_t offset, TESFSPartHeader& header) {
   return part.ReadAt(offset, &header, sizeof header) == static_cast<int64_t>(sizeof header) &&
          std::memcmp(header.Signature, kPartSignature, sizeof kPartSignature) == 0;
@@ -57,7 +63,8 @@ TESFSHugeFile::TESFSHugeFile(std::string fileName, int64_t partSize, bool inMemo
       FPartSize(partSize),
       FInMemory(inMemory),
       FExclusive(exclusive),
-      FReadOnly(readOnly) {
+      FReadOnly(readOnly),
+      FChangeStamp(NewChangeStamp()) {
   if (FPartSize == -1) FPartSize = DefaultPartSize(FFileName);
   if (FPartSize < kMinPartSize)
     throw Exception("File part size is too small. Minimal part size is " + std::to_string(kMinPartSize));
@@ -200,8 +207,16 @@ void TESFSHugeFile::Close() {
 }
 
 int64_t TESFSHugeFile::Read(void* buffer, int64_t count) {
+  return Read(TBufferList{{buffer, static_cast<size_t>(std::max<int64_t>(count, 0))}});
+}
+
+int64_t TESFSHugeFile::Write(const void* buffer, int64_t count) {
+  return Write(TBufferList{{const_cast<void*>(buffer), static_cast<size_t>(std::max<int64_t>(count, 0))}});
+}
+
+int64_t TESFSHugeFile::Read(const TBufferList& buffers) {
   if (FPosition > FSize) throw Exception("TESFSHugeFile.Read - Stream read error.");
-  count = std::min(count, FSize - FPosition);
+  const int64_t count = std::min(TotalSize(buffers), FSize - FPosition);
   int64_t done = 0;
   const int64_t d = PartDataSize();
   while (done < count) {
@@ -210,7 +225,7 @@ int64_t TESFSHugeFile::Read(void* buffer, int64_t count) {
     int64_t within = at - static_cast<int64_t>(k) * d;
     int64_t chunk = std::min(count - done, d - within);
     if (k >= FParts.size()) break;
-    int64_t n = FParts[k]->ReadAt(kPartHeaderSize + within, static_cast<char*>(buffer) + done, chunk);
+    int64_t n = FParts[k]->ReadAt(kPartHeaderSize + within, SliceBuffers(buffers, done, chunk));
     done += n;
     FPosition += n;
     if (n < chunk) break;
@@ -218,8 +233,10 @@ int64_t TESFSHugeFile::Read(void* buffer, int64_t count) {
   return done;
 }
 
-int64_t TESFSHugeFile::Write(const void* buffer, int64_t count) {
+int64_t TESFSHugeFile::Write(const TBufferList& buffers) {
+  const int64_t count = TotalSize(buffers);
   if (FReadOnly || count <= 0) return 0;
+  FChangeStamp = NewChangeStamp();
   if (FPosition + count > FSize) {
     int64_t position = FPosition;
     SetSize(FPosition + count);
@@ -232,7 +249,7 @@ int64_t TESFSHugeFile::Write(const void* buffer, int64_t count) {
     size_t k = static_cast<size_t>(at / d);
     int64_t within = at - static_cast<int64_t>(k) * d;
     int64_t chunk = std::min(count - done, d - within);
-    int64_t n = FParts[k]->WriteAt(kPartHeaderSize + within, static_cast<const char*>(buffer) + done, chunk);
+    int64_t n = FParts[k]->WriteAt(kPartHeaderSize + within, SliceBuffers(buffers, done, chunk));
     done += n;
     FPosition += n;
     if (n < chunk) break;
@@ -258,6 +275,7 @@ int64_t TESFSHugeFile::Seek(int64_t offset, TSeekOrigin origin) {
 void TESFSHugeFile::SetSize(int64_t size) {
   if (FReadOnly) throw EInOutError("TESFSHugeFile.SetSize - File is read-only.");
   if (size < 0) throw EInOutError("TESFSHugeFile.SetSize - Size < 0.");
+  FChangeStamp = NewChangeStamp();
   const int64_t d = PartDataSize();
   const size_t need = size + FStubSize == 0 ? 1 : static_cast<size_t>((size + FStubSize - 1) / d + 1);
   while (FParts.size() < need) {

@@ -38,6 +38,9 @@ class TESFSHugeFile {
 
   int64_t Read(void* buffer, int64_t count);
   int64_t Write(const void* buffer, int64_t count);
+  // The same, filling or emptying the buffers of the list in order.
+  int64_t Read(const TBufferList& buffers);
+  int64_t Write(const TBufferList& buffers);
   void ReadBuffer(void* buffer, int64_t count);
   void WriteBuffer(const void* buffer, int64_t count);
   int64_t Seek(int64_t offset, TSeekOrigin origin);
@@ -46,6 +49,9 @@ class TESFSHugeFile {
   int64_t GetPosition() const { return FPosition; }
   void SetPosition(int64_t position) { Seek(position, TSeekOrigin::soBeginning); }
   void FlushBuffers();
+  // A stamp, unique in the process, renewed by every write and size change:
+  // a copy of file content taken under one stamp is current while it stays.
+  uint64_t ChangeStamp() const { return FChangeStamp; }
 
   // Moves every part between disk and memory, keeping the content and the
   // position. Raises when going to disk over a file another process writes.
@@ -84,5 +90,6 @@ class TESFSHugeFile {
   bool FIsFileOpen = false;
   int64_t FSize = 0;
   int64_t FPosition = 0;
+  uint64_t FChangeStamp;
   std::vector<std::unique_ptr<TPartStream>> FParts;
 };

@@ -26,6 +26,10 @@ public:
   // Enciphers or deciphers size bytes in place.
   void Encrypt(void* data, size_t size) const;
   void Decrypt(void* data, size_t size) const;
+  // Enciphers count buffers of size bytes in place, each as Encrypt would.
+  // Each buffer's chaining is serial, so the buffers are taken side by side
+  // for the processor to overlap their blocks.
+  void EncryptEach(uint8_t* const* buffers, size_t count, size_t size) const;
 
 private:
   struct TImpl;

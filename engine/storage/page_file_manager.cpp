@@ -8,9 +8,10 @@
 
 #include "engine/storage/checksums.h"
 #include "engine/storage/map_geometry.h"
-#include "engine/storage/page_cipher.h"
 #include "engine/storage/password_header.h"
 #include "platform/sys/exception.h"
+#include "platform/sys/memory.h"
+#include "platform/sys/volume.h"
 
 namespace {
 
@@ -138,6 +139,17 @@ void TPageFileManager::SetPasswordHeader(const TPasswordHeader& header) {
   SaveSFHeader();
 }
 
+void TPageFileManager::AdoptEncryption(const TSingleFileHeader& source, const std::string& key) {
+  FHeader.PasswordHeader = source.PasswordHeader;
+  FHeader.EncMethod = source.EncMethod;
+  FKey = key;
+  SaveSFHeader();
+}
+
+int64_t TPageFileManager::DiskFree() const {
+  return FInMemory ? static_cast<int64_t>(AvailablePhysicalMemory()) : DiskFreeSpace(FFileName);
+}
+
 TFFPage TPageFileManager::AllocPageBuffer() const {
   TFFPage page;
   std::memset(&page.Header, 0, sizeof page.Header);
@@ -146,73 +158,89 @@ TFFPage TPageFileManager::AllocPageBuffer() const {
   return page;
 }
 
-bool TPageFileManager::EncodePage(TPageHeader header, const uint8_t* data, int32_t size, std::string_view key,
-                                  uint8_t* image) {
-  uint8_t* stored = image + kPageHeaderSize;
-  if (size > 0) {
-    std::memcpy(stored, data, static_cast<size_t>(size));
-    if (header.EncType == 1) {
-      if (key.empty()) {
-        FLastError = kErrEncipher;
-        return false;
-      }
-      TRijndaelCipher(key).Encrypt(stored, static_cast<size_t>(size));
-    } else if (header.EncType != 0) {
-      throw Exception("TPageFileManager.EncodeBuffer - Unknown encryption type");
-    }
-    if (!PageChecksum(header.CrcType, stored, static_cast<size_t>(size), header.CRC))
-      throw Exception("TPageFileManager.WritePage - Unknown checksum type");
+const TRijndaelCipher& TPageFileManager::CipherFor(std::string_view key) {
+  if (!FCipher || key != FCipherKey) {
+    FCipher = std::make_unique<TRijndaelCipher>(key);
+    FCipherKey = key;
   }
-  std::memcpy(image, &header, kPageHeaderSize);
-  return true;
+  return *FCipher;
 }
 
-bool TPageFileManager::DecodePage(const uint8_t* image, int32_t size, std::string_view key, bool ignoreEncrypted,
-                                  TPageHeader& header, uint8_t* data) {
-  std::memcpy(&header, image, kPageHeaderSize);
+bool TPageFileManager::DecodePage(const TPageHeader& header, uint8_t* data, int32_t size, std::string_view key,
+                                  bool ignoreEncrypted) {
   if (size == 0) return true;
-  const uint8_t* stored = image + kPageHeaderSize;
   uint32_t crc = 0;
-  if (!PageChecksum(header.CrcType, stored, static_cast<size_t>(size), crc) ||
+  if (!PageChecksum(header.CrcType, data, static_cast<size_t>(size), crc) ||
       (header.CrcType == 1 ? (header.CRC & 0xFFFF) != crc : header.CRC != crc)) {
     FLastError = kErrPageChecksum;
     return false;
   }
-  if (ignoreEncrypted || header.EncType == 0) {
-    std::memcpy(data, stored, static_cast<size_t>(size));
-    return true;
-  }
+  if (ignoreEncrypted || header.EncType == 0) return true;
   if (header.EncType != 1 || key.empty()) {
     FLastError = kErrDecipher;
     return false;
   }
-  std::memcpy(data, stored, static_cast<size_t>(size));
-  TRijndaelCipher(key).Decrypt(data, static_cast<size_t>(size));
+  CipherFor(key).Decrypt(data, static_cast<size_t>(size));
   return true;
 }
 
-bool TPageFileManager::WriteImages(int32_t firstPageNo, size_t bytes) {
+bool TPageFileManager::WriteImages(int32_t firstPageNo, const TBufferList& buffers) {
+  const int64_t bytes = TotalSize(buffers);
   int64_t written = 0;
   try {
     FESFSFile->Seek(static_cast<int64_t>(firstPageNo) * FHeader.PageSize, TSeekOrigin::soBeginning);
-    written = FESFSFile->Write(FIOBuffer.data(), static_cast<int64_t>(bytes));
+    written = FESFSFile->Write(buffers);
   } catch (const std::exception&) {
   }
-  if (written == static_cast<int64_t>(bytes)) return true;
+  if (written == bytes) return true;
   FLastError = written % FHeader.PageSize < kPageHeaderSize ? kErrWritePageHeader : kErrWritePageData;
   return false;
 }
 
-int64_t TPageFileManager::ReadImages(int32_t firstPageNo, size_t bytes) {
+int64_t TPageFileManager::ReadImages(int32_t firstPageNo, const TBufferList& buffers) {
   int64_t got = 0;
   try {
     if (firstPageNo >= 0) {
       FESFSFile->Seek(static_cast<int64_t>(firstPageNo) * FHeader.PageSize, TSeekOrigin::soBeginning);
-      got = FESFSFile->Read(FIOBuffer.data(), static_cast<int64_t>(bytes));
+      got = FESFSFile->Read(buffers);
     }
   } catch (const std::exception&) {
   }
   return got;
+}
+
+// Unenciphered data goes to the file straight from the caller's buffers;
+// data to encipher is copied and the copies are enciphered side by side.
+bool TPageFileManager::WriteRun(int32_t firstPageNo, const TPageHeader* headers, const uint8_t* const* data,
+                                size_t count, int32_t size, std::string_view key) {
+  FHeaders.assign(headers, headers + count);
+  const size_t dataSize = static_cast<size_t>(size);
+  FCipherText.resize(count * dataSize);
+  std::vector<const uint8_t*> stored(data, data + count);
+  std::vector<uint8_t*> toCipher;
+  for (size_t i = 0; i < count && size > 0; ++i) {
+    if (FHeaders[i].EncType == 0) continue;
+    if (FHeaders[i].EncType != 1) throw Exception("TPageFileManager.EncodeBuffer - Unknown encryption type");
+    if (key.empty()) {
+      FLastError = kErrEncipher;
+      return false;
+    }
+    uint8_t* copy = FCipherText.data() + i * dataSize;
+    std::memcpy(copy, data[i], dataSize);
+    toCipher.push_back(copy);
+    stored[i] = copy;
+  }
+  if (!toCipher.empty()) CipherFor(key).EncryptEach(toCipher.data(), toCipher.size(), dataSize);
+  TBufferList buffers;
+  buffers.reserve(2 * count);
+  for (size_t i = 0; i < count; ++i) {
+    // The checksum covers the data as stored.
+    if (size > 0 && !PageChecksum(FHeaders[i].CrcType, stored[i], dataSize, FHeaders[i].CRC))
+      throw Exception("TPageFileManager.WritePage - Unknown checksum type");
+    buffers.push_back({&FHeaders[i], kPageHeaderSize});
+    if (size > 0) buffers.push_back({const_cast<uint8_t*>(stored[i]), dataSize});
+  }
+  return WriteImages(firstPageNo, buffers);
 }
 
 bool TPageFileManager::WritePage(const TFFPage& page, int32_t pageNo, int32_t size, std::string_view key) {
@@ -224,24 +252,19 @@ bool TPageFileManager::WritePage(const TFFPage& page, int32_t pageNo, int32_t si
   if (key.empty()) key = FKey;
   if (size < 0 || size > GetPageDataSize()) size = GetPageDataSize();
   if (page.Data.size() < static_cast<size_t>(size)) throw Exception("TPageFileManager.WritePage - pData is nil.");
-  FIOBuffer.resize(kPageHeaderSize + static_cast<size_t>(size));
-  return EncodePage(page.Header, page.Data.data(), size, key, FIOBuffer.data()) &&
-         WriteImages(pageNo, FIOBuffer.size());
+  const uint8_t* data = page.Data.data();
+  return WriteRun(pageNo, &page.Header, &data, 1, size, key);
 }
 
-bool TPageFileManager::WritePages(int32_t firstPageNo, const TPageHeader& header,
+bool TPageFileManager::WritePages(int32_t firstPageNo, const std::vector<TPageHeader>& headers,
                                   const std::vector<const uint8_t*>& data, std::string_view key) {
   FLastError = 0;
-  if (FReadOnly || firstPageNo < 1 || data.empty()) {
+  if (FReadOnly || firstPageNo < 1 || data.empty() || headers.size() != data.size()) {
     FLastError = kErrWritePageHeader;
     return false;
   }
   if (key.empty()) key = FKey;
-  const size_t pageSize = static_cast<size_t>(FHeader.PageSize);
-  FIOBuffer.resize(pageSize * data.size());
-  for (size_t i = 0; i < data.size(); ++i)
-    if (!EncodePage(header, data[i], GetPageDataSize(), key, FIOBuffer.data() + i * pageSize)) return false;
-  return WriteImages(firstPageNo, FIOBuffer.size());
+  return WriteRun(firstPageNo, headers.data(), data.data(), data.size(), GetPageDataSize(), key);
 }
 
 bool TPageFileManager::ReadPage(TFFPage& page, int32_t pageNo, int32_t size, std::string_view key,
@@ -251,34 +274,42 @@ bool TPageFileManager::ReadPage(TFFPage& page, int32_t pageNo, int32_t size, std
   if (size < 0 || size > GetPageDataSize()) size = GetPageDataSize();
   if (size > 0 && page.Data.size() < static_cast<size_t>(size))
     throw Exception("TPageFileManager.ReadPage - pData is nil.");
-  FIOBuffer.resize(kPageHeaderSize + static_cast<size_t>(size));
-  const int64_t got = ReadImages(pageNo, FIOBuffer.size());
+  TPageHeader header;
+  TBufferList buffers{{&header, kPageHeaderSize}};
+  if (size > 0) buffers.push_back({page.Data.data(), static_cast<size_t>(size)});
+  const int64_t got = ReadImages(pageNo, buffers);
   if (got < kPageHeaderSize) {
     FLastError = kErrReadPageHeader;
     return false;
   }
-  if (got < static_cast<int64_t>(FIOBuffer.size())) {
-    std::memcpy(&page.Header, FIOBuffer.data(), kPageHeaderSize);
+  page.Header = header;
+  if (got < kPageHeaderSize + size) {
     FLastError = kErrReadPageData;
     return false;
   }
-  return DecodePage(FIOBuffer.data(), size, key, ignoreEncrypted, page.Header, page.Data.data());
+  return DecodePage(header, page.Data.data(), size, key, ignoreEncrypted);
 }
 
 size_t TPageFileManager::ReadPages(int32_t firstPageNo, const std::vector<uint8_t*>& data, std::string_view key) {
   FLastError = 0;
   if (key.empty()) key = FKey;
   const size_t pageSize = static_cast<size_t>(FHeader.PageSize);
-  FIOBuffer.resize(pageSize * data.size());
-  const int64_t got = ReadImages(firstPageNo, FIOBuffer.size());
-  TPageHeader header;
+  const int32_t pdsize = GetPageDataSize();
+  FHeaders.resize(data.size());
+  TBufferList buffers;
+  buffers.reserve(2 * data.size());
+  for (size_t i = 0; i < data.size(); ++i) {
+    buffers.push_back({&FHeaders[i], kPageHeaderSize});
+    buffers.push_back({data[i], static_cast<size_t>(pdsize)});
+  }
+  const int64_t got = ReadImages(firstPageNo, buffers);
   for (size_t i = 0; i < data.size(); ++i) {
     const int64_t available = got - static_cast<int64_t>(i * pageSize);
     if (available < static_cast<int64_t>(pageSize)) {
       FLastError = available < kPageHeaderSize ? kErrReadPageHeader : kErrReadPageData;
       return i;
     }
-    if (!DecodePage(FIOBuffer.data() + i * pageSize, GetPageDataSize(), key, false, header, data[i])) return i;
+    if (!DecodePage(FHeaders[i], data[i], pdsize, key, false)) return i;
   }
   return data.size();
 }

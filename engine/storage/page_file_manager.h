@@ -12,6 +12,7 @@
 
 #include "engine/storage/container_format.h"
 #include "engine/storage/huge_file.h"
+#include "engine/storage/page_cipher.h"
 
 // Open mode words.
 inline constexpr uint32_t kOpenCreate = 0xFF00;
@@ -57,12 +58,13 @@ class TPageFileManager {
   bool ReadPage(TFFPage& page, int32_t pageNo, int32_t size = -1, std::string_view key = {},
                 bool ignoreEncrypted = false);
   bool WritePage(const TFFPage& page, int32_t pageNo, int32_t size = -1, std::string_view key = {});
-  // Consecutive whole pages from firstPageNo on, in one transfer. Written
-  // pages all get the header given and the page data at data[i].
-  bool WritePages(int32_t firstPageNo, const TPageHeader& header, const std::vector<const uint8_t*>& data,
+  // Consecutive whole pages from firstPageNo on, in one transfer: page i
+  // gets headers[i] and the page data at data[i].
+  bool WritePages(int32_t firstPageNo, const std::vector<TPageHeader>& headers, const std::vector<const uint8_t*>& data,
                   std::string_view key = {});
-  // Reads the page data of each page into data[i]: the number of leading
-  // pages read, with LastError telling why the next one failed.
+  // Reads the page data of each page into data[i], in one transfer: the
+  // number of leading pages read, with LastError telling why the next one
+  // failed (the data of that page and the pages after it is undefined).
   size_t ReadPages(int32_t firstPageNo, const std::vector<uint8_t*>& data, std::string_view key = {});
   bool AppendPages(int32_t count);
   void LoadSFHeader();
@@ -82,6 +84,12 @@ class TPageFileManager {
 
   // Replaces the password header, keeping the data key; saves the header.
   void SetPasswordHeader(const TPasswordHeader& header);
+  // Takes over another container's password header, cipher and page key, so
+  // that pages enciphered there stay valid here; saves the header.
+  void AdoptEncryption(const TSingleFileHeader& source, const std::string& key);
+  // Free bytes on the volume that holds the file (free memory when the file
+  // is in memory); -1 when unknown.
+  int64_t DiskFree() const;
   void FlushFileBuffers() { FESFSFile->FlushBuffers(); }
   void SetInMemory(bool inMemory);
 
@@ -90,13 +98,19 @@ class TPageFileManager {
               int32_t extentPageCount);
   void Open(std::string_view password);
   bool IsSaneHeader() const;
-  // One page image (header and stored data) from plain data, and back.
-  bool EncodePage(TPageHeader header, const uint8_t* data, int32_t size, std::string_view key, uint8_t* image);
-  bool DecodePage(const uint8_t* image, int32_t size, std::string_view key, bool ignoreEncrypted, TPageHeader& header,
-                  uint8_t* data);
-  // Transfers of page images through FIOBuffer.
-  bool WriteImages(int32_t firstPageNo, size_t bytes);
-  int64_t ReadImages(int32_t firstPageNo, size_t bytes);
+  // Checks stored page data against its header and deciphers it in place.
+  bool DecodePage(const TPageHeader& header, uint8_t* data, int32_t size, std::string_view key, bool ignoreEncrypted);
+  // Pages from firstPageNo on, size data bytes each, with one transfer; the
+  // headers get the checksums of the data as stored.
+  bool WriteRun(int32_t firstPageNo, const TPageHeader* headers, const uint8_t* const* data, size_t count,
+                int32_t size, std::string_view key);
+  // The cipher of a page key string. Each page is still enciphered from the
+  // initial vector; only the key schedule, costly to derive, is kept for the
+  // key used last.
+  const TRijndaelCipher& CipherFor(std::string_view key);
+  // Transfers of page headers and data from firstPageNo on.
+  bool WriteImages(int32_t firstPageNo, const TBufferList& buffers);
+  int64_t ReadImages(int32_t firstPageNo, const TBufferList& buffers);
 
   std::unique_ptr<TESFSHugeFile> FESFSFile;
   std::string FFileName;
@@ -106,7 +120,11 @@ class TPageFileManager {
   bool FExclusive = false;
   std::string FKey;
   int32_t FLastError = 0;
-  std::vector<uint8_t> FIOBuffer;
+  // The headers, and the enciphered data, of the pages in transfer.
+  std::vector<TPageHeader> FHeaders;
+  std::vector<uint8_t> FCipherText;
+  std::string FCipherKey;
+  std::unique_ptr<TRijndaelCipher> FCipher;
 };
 
 // Checksum of stored page data of the given kind; false for an unknown kind.

@@ -2,6 +2,7 @@
 #include "engine/storage/part_stream.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,39 +35,90 @@ std::unique_ptr<TPartStream> TPartStream::InMemory(const std::string& fileName, 
   return part;
 }
 
-int64_t TPartStream::ReadAt(int64_t offset, void* buffer, int64_t count) const {
-  if (offset < 0 || count <= 0 || offset >= FSize) return 0;
-  count = std::min(count, FSize - offset);
-  if (FFd < 0) {
-    std::memcpy(buffer, FMemory.data() + offset, static_cast<size_t>(count));
-    return count;
+TBufferList SliceBuffers(const TBufferList& buffers, int64_t skip, int64_t length) {
+  TBufferList slice;
+  slice.reserve(buffers.size());
+  for (const iovec& buffer : buffers) {
+    if (length <= 0) break;
+    const int64_t size = static_cast<int64_t>(buffer.iov_len);
+    if (skip >= size) {
+      skip -= size;
+      continue;
+    }
+    const int64_t take = std::min(size - skip, length);
+    slice.push_back({static_cast<char*>(buffer.iov_base) + skip, static_cast<size_t>(take)});
+    length -= take;
+    skip = 0;
   }
+  return slice;
+}
+
+int64_t TotalSize(const TBufferList& buffers) {
+  int64_t total = 0;
+  for (const iovec& buffer : buffers) total += static_cast<int64_t>(buffer.iov_len);
+  return total;
+}
+
+namespace {
+
+// Repeats a vectored transfer until it is complete or the system stops it;
+// a transfer takes at most IOV_MAX buffers.
+template <typename TTransfer>
+int64_t TransferAll(const TBufferList& buffers, int64_t offset, TTransfer transfer) {
+  const int64_t total = TotalSize(buffers);
   int64_t done = 0;
-  while (done < count) {
-    ssize_t n = ::pread(FFd, static_cast<char*>(buffer) + done, static_cast<size_t>(count - done), offset + done);
+  while (done < total) {
+    TBufferList rest = SliceBuffers(buffers, done, total - done);
+    const int count = static_cast<int>(std::min<size_t>(rest.size(), IOV_MAX));
+    const ssize_t n = transfer(rest.data(), count, offset + done);
     if (n <= 0) break;
     done += n;
   }
   return done;
 }
 
+}  // namespace
+
+int64_t TPartStream::ReadAt(int64_t offset, void* buffer, int64_t count) const {
+  return ReadAt(offset, TBufferList{{buffer, static_cast<size_t>(std::max<int64_t>(count, 0))}});
+}
+
 int64_t TPartStream::WriteAt(int64_t offset, const void* buffer, int64_t count) {
+  return WriteAt(offset, TBufferList{{const_cast<void*>(buffer), static_cast<size_t>(std::max<int64_t>(count, 0))}});
+}
+
+int64_t TPartStream::ReadAt(int64_t offset, const TBufferList& buffers) const {
+  const int64_t count = TotalSize(buffers);
+  if (offset < 0 || count <= 0 || offset >= FSize) return 0;
+  const TBufferList wanted = SliceBuffers(buffers, 0, std::min(count, FSize - offset));
+  if (FFd < 0) {
+    int64_t done = 0;
+    for (const iovec& buffer : wanted) {
+      std::memcpy(buffer.iov_base, FMemory.data() + offset + done, buffer.iov_len);
+      done += static_cast<int64_t>(buffer.iov_len);
+    }
+    return done;
+  }
+  return TransferAll(wanted, offset, [this](const iovec* iov, int n, int64_t at) { return ::preadv(FFd, iov, n, at); });
+}
+
+int64_t TPartStream::WriteAt(int64_t offset, const TBufferList& buffers) {
+  const int64_t count = TotalSize(buffers);
   if (offset < 0 || count <= 0) return 0;
   if (FFd < 0) {
     if (offset + count > FSize) {
       FMemory.resize(static_cast<size_t>(offset + count));
       FSize = offset + count;
     }
-    std::memcpy(FMemory.data() + offset, buffer, static_cast<size_t>(count));
+    int64_t done = 0;
+    for (const iovec& buffer : SliceBuffers(buffers, 0, count)) {
+      std::memcpy(FMemory.data() + offset + done, buffer.iov_base, buffer.iov_len);
+      done += static_cast<int64_t>(buffer.iov_len);
+    }
     return count;
   }
-  int64_t done = 0;
-  while (done < count) {
-    ssize_t n =
-        ::pwrite(FFd, static_cast<const char*>(buffer) + done, static_cast<size_t>(count - done), offset + done);
-    if (n <= 0) break;
-    done += n;
-  }
+  const int64_t done =
+      TransferAll(buffers, offset, [this](const iovec* iov, int n, int64_t at) { return ::pwritev(FFd, iov, n, at); });
   FSize = std::max(FSize, offset + done);
   return done;
 }

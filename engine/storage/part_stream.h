@@ -3,10 +3,20 @@
 // the logical stream onto a chain of these.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+// A list of buffers filled or emptied in order by one transfer, so that page
+// headers and page data in separate places move with one system call.
+using TBufferList = std::vector<iovec>;
+
+// The part of a buffer list that covers bytes [skip, skip + length).
+TBufferList SliceBuffers(const TBufferList& buffers, int64_t skip, int64_t length);
+int64_t TotalSize(const TBufferList& buffers);
 
 class TPartStream {
  public:
@@ -26,6 +36,8 @@ class TPartStream {
   // Short counts mean the end of the part or a failure of the system.
   int64_t ReadAt(int64_t offset, void* buffer, int64_t count) const;
   int64_t WriteAt(int64_t offset, const void* buffer, int64_t count);
+  int64_t ReadAt(int64_t offset, const TBufferList& buffers) const;
+  int64_t WriteAt(int64_t offset, const TBufferList& buffers);
   bool SetSize(int64_t size);
   void Flush();
 

@@ -45,6 +45,10 @@ TESingleFileSystem::TESingleFileSystem(const std::string& fileName, uint32_t mod
     : FFileName(fileName), FPassword(password), FOpenMode(mode), FInMemory(inMemory) {
   PFMHandle = std::make_unique<TPageFileManager>(fileName, mode, password, question, answer, inMemory, pageSize,
                                                  extentPageCount, partFileSize);
+  OpenManagers();
+}
+
+void TESingleFileSystem::OpenManagers() {
   FSMHandle = std::make_unique<TFreeSpaceManager>(*PFMHandle);
   DMHandle = std::make_unique<TDIRManager>(*PFMHandle, *FSMHandle);
   UFMHandle = std::make_unique<TUserFilePageMapManager>(*PFMHandle, *FSMHandle);
@@ -54,6 +58,8 @@ TESingleFileSystem::TESingleFileSystem(const std::string& fileName, uint32_t mod
   if (!GetEncrypted()) FPassword.clear();
   FPage = PFMHandle->AllocPageBuffer();
   FLastPage = PFMHandle->AllocPageBuffer();
+  FTailPage = PFMHandle->AllocPageBuffer();
+  FTailPageNo = -1;
 }
 
 TESingleFileSystem::~TESingleFileSystem() {
@@ -71,7 +77,12 @@ std::string TESingleFileSystem::GetControlQuestion() const {
 
 bool TESingleFileSystem::ChangeEncryption(std::string_view newPassword, std::string_view newQuestion,
                                           std::string_view newAnswer) {
-  if (FReadOnly || newPassword != FPassword) return false;
+  if (FReadOnly) return false;
+  if (newPassword != FPassword) {
+    std::string log;
+    const TNewPassword credentials{newPassword, newQuestion, newAnswer};
+    return InternalRepair(log, false, &credentials);
+  }
   bool cancel = false;
   if (OnProgress) OnProgress(0, cancel);
   if (GetEncrypted()) {
@@ -216,6 +227,7 @@ int64_t TESingleFileSystem::FileRead(int32_t handle, void* buffer, int64_t count
   char* out = static_cast<char*>(buffer);
   int64_t done = 0;
   std::vector<uint8_t*> targets;
+  targets.reserve(pages.size());
   for (size_t i = 0; i < pages.size();) {
     const size_t run = ConsecutiveRun(pages, i);
     targets.clear();
@@ -248,6 +260,10 @@ int64_t TESingleFileSystem::FileWrite(int32_t handle, const void* buffer, int64_
   TUserFileHandle* h = FindHandle(handle);
   if (!h) return FLastError = kErrUnknownHandle, 0;
   if (!CanModify(*h) || count <= 0) return 0;
+  // The page kept by the previous write is current while nothing else has
+  // changed the physical file since.
+  const int32_t keptPageNo = PFMHandle->ESFSFile().ChangeStamp() == FTailStamp ? FTailPageNo : -1;
+  FTailPageNo = -1;
   TDirectoryElement element = DMHandle->ReadItem(h->FileID);
   // Bytes skipped by a seek beyond the end read back as zeros.
   if (h->Position > element.FileSize && FileSetSize(handle, h->Position) < 0) return 0;
@@ -273,6 +289,7 @@ int64_t TESingleFileSystem::FileWrite(int32_t handle, const void* buffer, int64_
   header.EncType = DataEncType(*h);
   int64_t done = 0;
   std::vector<const uint8_t*> sources;
+  sources.reserve(pages.size());
   for (size_t i = 0; i < pages.size() && FLastError == 0;) {
     const size_t run = ConsecutiveRun(pages, i);
     sources.clear();
@@ -286,6 +303,8 @@ int64_t TESingleFileSystem::FileWrite(int32_t handle, const void* buffer, int64_
       TFFPage& page = j == 0 ? FPage : FLastPage;
       if (pageStart >= oldSize) {
         std::fill(page.Data.begin(), page.Data.end(), 0);
+      } else if (pages[j] == keptPageNo) {
+        std::swap(page, FTailPage);
       } else if (!PFMHandle->ReadPage(page, pages[j], -1, DataKey(*h))) {
         FLastError = PFMHandle->LastError();
       }
@@ -293,7 +312,7 @@ int64_t TESingleFileSystem::FileWrite(int32_t handle, const void* buffer, int64_
       sources.push_back(page.Data.data());
     }
     if (FLastError != 0) break;
-    if (!PFMHandle->WritePages(pages[i], header, sources, DataKey(*h))) {
+    if (!PFMHandle->WritePages(pages[i], std::vector<TPageHeader>(run, header), sources, DataKey(*h))) {
       FLastError = PFMHandle->LastError();
       break;
     }
@@ -304,6 +323,12 @@ int64_t TESingleFileSystem::FileWrite(int32_t handle, const void* buffer, int64_
   if (h->Position > element.FileSize) element.FileSize = h->Position;
   element.LastModifiedTime = NowFileTimeUtc();
   DMHandle->WriteItem(h->FileID, element);
+  // A partly written last page is kept: the next write usually goes on there.
+  if (FLastError == 0 && end % pdsize != 0) {
+    std::swap(FTailPage, pages.size() == 1 ? FPage : FLastPage);
+    FTailPageNo = pages.back();
+    FTailStamp = PFMHandle->ESFSFile().ChangeStamp();
+  }
   return done;
 }
 

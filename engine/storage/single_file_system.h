@@ -61,10 +61,17 @@ class TESingleFileSystem {
 
   bool GetEncrypted() const { return PFMHandle->Header().EncMethod != 0; }
   std::string GetControlQuestion() const;
-  // Rebuilds the password header with a new question and answer for the
-  // current password. A new password needs the whole container rewritten,
-  // which this does not do: false, as on a read-only container.
+  // Same password: rebuilds the password header with the new question and
+  // answer. A new password (empty for none) rebuilds the whole container
+  // enciphered under it. False on a read-only container or when the rebuild
+  // fails.
   bool ChangeEncryption(std::string_view newPassword, std::string_view newQuestion, std::string_view newAnswer);
+  // Rebuilds the container into a fresh file that holds only the live inner
+  // files and puts it in the old one's place. Unreadable pages become zeros,
+  // or, with deleteDamaged, the inner files that hold them are left out.
+  // False (with the reasons in log) on a read-only container, on cancel
+  // through OnProgress and on any failure; the old file is then untouched.
+  bool Repair(std::string& log, bool deleteDamaged);
   int64_t DiskSize() const { return PFMHandle->ESFSFile().GetSize(); }
   void SaveToStream(std::ostream& stream);
   void SaveToFile(const std::string& fileName);
@@ -139,6 +146,18 @@ class TESingleFileSystem {
   const std::string& DataKey(const TUserFileHandle& handle) const;
   void DiskFull();
   bool ZeroTail(const TUserFileHandle& handle, const TDirectoryElement& element, int64_t size);
+  // Creates the managers over a freshly made or opened page manager.
+  void OpenManagers();
+
+  // The rebuild behind Repair and ChangeEncryption (container_repair.cpp).
+  struct TNewPassword {
+    std::string_view Password, Question, Answer;
+  };
+  bool InternalRepair(std::string& log, bool deleteDamaged, const TNewPassword* newPassword);
+  // Copies every live folder and file into target; false when cancelled.
+  bool RebuildInto(TESingleFileSystem& target, std::string& log, bool deleteDamaged);
+  bool EnsureFolder(TESingleFileSystem& target, int32_t folderNo, std::string& log);
+  void CopyInnerFile(TESingleFileSystem& target, int32_t elementNo, std::string& log, bool deleteDamaged);
 
   std::unique_ptr<TPageFileManager> PFMHandle;
   std::unique_ptr<TFreeSpaceManager> FSMHandle;
@@ -157,4 +176,9 @@ class TESingleFileSystem {
   // Buffers of the partly read or written first and last page of a transfer.
   TFFPage FPage;
   TFFPage FLastPage;
+  // The partly written last page of the latest FileWrite, as plain data, and
+  // the physical file's change stamp right after that write.
+  TFFPage FTailPage;
+  int32_t FTailPageNo = -1;
+  uint64_t FTailStamp = 0;
 };

@@ -3,6 +3,7 @@
 // --password-file, or from a prompt without echo on a terminal; never from
 // the command line itself.
 #include "tools/edb/edb_container.h"
+#include "tools/edb/edb_options.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -25,12 +26,11 @@ namespace {
 
 constexpr int64_t kChunk = 64 * 1024;
 
-// The positional arguments and the options of one command.
-struct TCommandLine {
-  std::vector<std::string> Positional;
-  std::optional<std::string> PasswordFile;
-  std::optional<std::string> Mode;
-};
+bool IsWrongPassword(const Exception& e) {
+  return std::string(e.what()).rfind("TESingleFileSystem.Create - invalid password specified", 0) == 0;
+}
+
+}  // namespace
 
 TCommandLine ParseArgs(const TEdbArgs& args, size_t minimum, size_t maximum, const char* usage) {
   TCommandLine line;
@@ -66,9 +66,9 @@ std::optional<std::string> GivenPassword(const TCommandLine& line) {
   return std::nullopt;
 }
 
-std::optional<std::string> PromptPassword() {
+std::optional<std::string> PromptPassword(const char* prompt) {
   if (!isatty(STDIN_FILENO)) return std::nullopt;
-  std::fprintf(stderr, "Password: ");
+  std::fprintf(stderr, "%s", prompt);
   termios saved;
   tcgetattr(STDIN_FILENO, &saved);
   termios quiet = saved;
@@ -81,10 +81,6 @@ std::optional<std::string> PromptPassword() {
   return Utf8ToAnsi(password);
 }
 
-bool IsWrongPassword(const Exception& e) {
-  return std::string(e.what()).rfind("TESingleFileSystem.Create - invalid password specified", 0) == 0;
-}
-
 // Opens the container; asks for the password on a terminal when the file is
 // encrypted and none was given.
 std::unique_ptr<TESingleFileSystem> OpenContainer(const TCommandLine& line, uint32_t mode) {
@@ -95,7 +91,7 @@ std::unique_ptr<TESingleFileSystem> OpenContainer(const TCommandLine& line, uint
   } catch (const Exception& e) {
     if (password || !IsWrongPassword(e)) throw;
   }
-  password = PromptPassword();
+  password = PromptPassword("Password: ");
   if (!password)
     throw Exception("the database file is encrypted: give its password in EDB_PASSWORD or --password-file");
   return std::make_unique<TESingleFileSystem>(fileName, mode, *password);
@@ -107,6 +103,8 @@ std::unique_ptr<TESingleFileSystem> OpenForWriting(const TCommandLine& line) {
     throw Exception("the database file is read-only or open for writing by another process: " + line.Positional[0]);
   return fs;
 }
+
+namespace {
 
 std::string LocalTimeText(uint64_t fileTime) {
   const time_t seconds = static_cast<time_t>(FileTimeToUnixTime(fileTime));

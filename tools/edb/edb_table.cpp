@@ -11,6 +11,7 @@
 #include "engine/sql/type_names.h"
 #include "engine/storage/abstract_file.h"
 #include "engine/storage/easy_database_manager.h"
+#include "engine/storage/index_file.h"
 #include "engine/storage/table_format.h"
 #include "platform/sys/exception.h"
 #include "platform/text/ansi.h"
@@ -30,6 +31,45 @@ std::unique_ptr<TEasyDatabaseManager> OpenDatabase(const std::string& fileName) 
 // the bytes it takes.
 int32_t DeclaredSize(const TFieldHeader& field) {
   return field.Type == ftString ? field.Size - 1 : field.Type == ftWideString ? field.Size - 2 : field.Size;
+}
+
+// The index definitions as the index file holds them: each key column with
+// its direction and case rule, then the declared options.
+void PrintIndexes(TEasyDatabaseManager& db, const std::string& table, const TableHeaderType& header,
+                  const std::vector<TFieldHeader>& fields) {
+  TIndexFileContents contents;
+  if (TAbstractFile* file = db.OpenFile(table + ".idx", fsmDefault, true, false, false)) {
+    try {
+      contents = ReadIndexFile(*file, header, fields, false);
+    } catch (const std::exception&) {
+    }
+    db.CloseFile(file);
+  }
+  if (!contents.DefinitionsValid) {
+    std::printf("Indexes: the index file is missing or damaged; they are rebuilt when the table opens\n");
+    return;
+  }
+  static const char* const kOptionNames[] = {"primary", "unique", "descending", "case-insensitive", "expression",
+                                             "non-maintained"};
+  std::printf("Indexes (name, columns, options):\n");
+  for (const IndexHeaderType& index : contents.Headers) {
+    std::string columns;
+    for (int k = 0; k < index.indexCount(); ++k) {
+      const int32_t fieldNo = index.indexFields[k];
+      columns += (k ? ", " : "") + (fieldNo == -1 ? header.sequenceName : fields[fieldNo].Name);
+      if (index.ColumnDescending(k)) columns += " desc";
+      if (index.ColumnCaseInsensitive(k)) columns += " nocase";
+    }
+    std::string options;
+    for (int bit = 0; bit < 6; ++bit)
+      if (index.indexOptions & (1 << bit)) options += std::string(options.empty() ? "" : " ") + kOptionNames[bit];
+    const std::string name = AnsiToUtf8(index.indexName), keys = AnsiToUtf8(columns);
+    if (options.empty()) {
+      std::printf("  %-30s %s\n", name.c_str(), keys.c_str());
+    } else {
+      std::printf("  %-30s %-30s %s\n", name.c_str(), keys.c_str(), options.c_str());
+    }
+  }
 }
 
 }  // namespace
@@ -71,5 +111,6 @@ int EdbSchema(const TEdbArgs& args) {
   for (const TFieldHeader& field : fields)
     std::printf("  %-30s %-16s %6d%s\n", AnsiToUtf8(field.Name).c_str(), FieldTypeDisplayName(field.Type),
                 DeclaredSize(field), field.Required ? "  required" : "");
+  PrintIndexes(*db, table, header, fields);
   return 0;
 }

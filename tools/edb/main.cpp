@@ -5,6 +5,7 @@
 
 #include "tools/edb/commands.h"
 #include "tools/edb/edb_container.h"
+#include "tools/edb/edb_maintenance.h"
 #include "tools/edb/edb_parse.h"
 #include "tools/edb/edb_table.h"
 
@@ -21,6 +22,9 @@ const TEdbCommand kCommands[] = {
     {"rm", "FILE INNER", EdbRm},
     {"mv", "FILE OLD NEW", EdbMv},
     {"mkdir", "FILE FOLDER", EdbMkdir},
+    {"compact", "FILE", EdbCompact},
+    {"repair", "FILE [--drop-damaged]", EdbRepair},
+    {"passwd", "FILE [--new-password-file FILE]", EdbPasswd},
     {"tables", "FILE", EdbTables},
     {"schema", "FILE TABLE", EdbSchema},
 };

@@ -40,6 +40,23 @@ TEST(Checksums, XorOfLittleEndianWords) {
   for (const Case& c : cases) EXPECT_EQ(XorChecksum(c.bytes.data(), c.bytes.size()), c.expected) << c.bytes.size();
 }
 
+// The word-at-a-time XOR against the definition, one word at a time, at
+// every start alignment and over lengths that end inside a word.
+TEST(Checksums, XorMatchesWordByWordDefinition) {
+  std::string bytes(80, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 37 + 11);
+  auto definition = [](const unsigned char* p, size_t size) {
+    uint32_t x = 0;
+    for (size_t i = 0; i + 4 <= size; i += 4)
+      x ^= uint32_t{p[i]} | uint32_t{p[i + 1]} << 8 | uint32_t{p[i + 2]} << 16 | uint32_t{p[i + 3]} << 24;
+    return x;
+  };
+  const auto* base = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (size_t offset = 0; offset < 8; ++offset)
+    for (size_t size = 0; offset + size <= bytes.size(); ++size)
+      ASSERT_EQ(XorChecksum(base + offset, size), definition(base + offset, size)) << offset << " " << size;
+}
+
 TEST(Checksums, TextIsBase64OfLittleEndianCrc) {
   // CRC-32 of "a" is 0xE8B7BE43: bytes 43 BE B7 E8.
   EXPECT_EQ(Crc32("a", 1), 0xE8B7BE43u);

@@ -77,6 +77,41 @@ TEST(HugeFileTest, SmallPartsCarryHundredBytesEach) {
   EXPECT_EQ(back, data);
 }
 
+// Lists of buffers, split differently for writing and for reading, move the
+// same bytes across the 100-byte parts, on disk and in memory; empty buffers
+// are passed over.
+TEST(HugeFileTest, BufferListsCrossParts) {
+  for (bool inMemory : {false, true}) {
+    SCOPED_TRACE(inMemory);
+    TTempDir dir;
+    TESFSHugeFile file(dir.File("a.edb"), 380, inMemory, false, false);
+    ASSERT_TRUE(file.Open(true));
+    std::string data = Bytes(251, 7);
+    auto listOf = [&data](std::initializer_list<size_t> sizes) {
+      TBufferList buffers;
+      size_t at = 0;
+      for (size_t size : sizes) {
+        buffers.push_back({size == 0 ? nullptr : data.data() + at, size});
+        at += size;
+      }
+      return buffers;
+    };
+    file.Seek(0, TSeekOrigin::soBeginning);
+    ASSERT_EQ(file.Write(listOf({7, 0, 93, 150, 1})), 251);
+    EXPECT_EQ(file.PartFileNames().size(), 3u);
+    const std::string written = data;
+    data.assign(data.size(), '\0');
+    file.Seek(0, TSeekOrigin::soBeginning);
+    EXPECT_EQ(file.Read(listOf({50, 51, 0, 150})), 251);
+    EXPECT_EQ(data, written);
+    // A list reaching past the end is filled up to the end.
+    data.assign(data.size(), '\0');
+    file.Seek(200, TSeekOrigin::soBeginning);
+    EXPECT_EQ(file.Read(listOf({30, 30, 100})), 51);
+    EXPECT_EQ(data.substr(0, 51), written.substr(200));
+  }
+}
+
 TEST(HugeFileTest, ShrinkingDeletesTrailingPartsAndClearsTheChain) {
   TTempDir dir;
   const std::string base = dir.File("a.edb");

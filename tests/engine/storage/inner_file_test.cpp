@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <vector>
 
 #include "engine/storage/single_file_system.h"
 #include "tests/support/temp_dir.h"
@@ -120,6 +122,53 @@ TEST_F(InnerFileTest, PartialWritesHolesAndShrinking) {
   FFS->FileWrite(h, "z", 1);
   FFS->FileClose(h);
   EXPECT_EQ(Get("f"), expected + std::string(3000, '\0') + "z");
+}
+
+// Writes that go on where another write stopped, through several handles of
+// two files, mixed with resizes, against a plain model of each file: a page
+// kept from one write must never hide a change made by another.
+TEST_F(InnerFileTest, InterleavedWritesMatchAModel) {
+  for (const char* password : {"", "secret"}) {
+    SCOPED_TRACE(password);
+    FFS.reset();
+    Create(password);
+    struct THandle {
+      const char* Name;
+      int32_t Handle;
+    };
+    std::map<std::string, std::string> model{{"a", ""}, {"b", ""}};
+    Put("a", "");
+    Put("b", "");
+    std::vector<THandle> handles;
+    for (const char* name : {"a", "a", "b"}) handles.push_back({name, FFS->FileOpen(name, kFileOpenReadWrite)});
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t bound) {
+      seed = seed * 1103515245 + 12345;
+      return (seed >> 8) % bound;
+    };
+    for (int step = 0; step < 120; ++step) {
+      THandle& h = handles[next(3)];
+      std::string& content = model[h.Name];
+      if (next(8) == 0) {
+        const int64_t size = next(3 * kPageData);
+        ASSERT_EQ(FFS->FileSetSize(h.Handle, size), size);
+        content.resize(static_cast<size_t>(size));
+        continue;
+      }
+      // Mostly go on from where the handle stands, sometimes jump.
+      int64_t at = FFS->FileSeek(h.Handle, 1, 0);
+      if (next(4) == 0) at = FFS->FileSeek(h.Handle, 0, next(static_cast<uint32_t>(content.size()) + kPageData));
+      const std::string data = Pattern(1 + next(2 * kPageData), step);
+      ASSERT_EQ(FFS->FileWrite(h.Handle, data.data(), static_cast<int64_t>(data.size())),
+                static_cast<int64_t>(data.size()));
+      if (content.size() < at + data.size()) content.resize(at + data.size());
+      content.replace(static_cast<size_t>(at), data.size(), data);
+      ASSERT_EQ(Get(h.Name), content) << "step " << step;
+    }
+    for (THandle& h : handles) FFS->FileClose(h.Handle);
+    Reopen(kOpenReadWrite, password);
+    for (const auto& [name, content] : model) EXPECT_EQ(Get(name.c_str()), content);
+  }
 }
 
 TEST_F(InnerFileTest, SeekAndReadAtTheEnd) {

@@ -82,3 +82,24 @@ TEST(PageCipher, KeyStringBytesAllCount) {
   other.Decrypt(a.data(), a.size());
   EXPECT_NE(a, c);
 }
+
+// Enciphering buffers side by side gives each the cipher text it gets alone,
+// for batches shorter and longer than the lanes and with a partial block.
+TEST(PageCipher, EncryptEachMatchesEncrypt) {
+  TRijndaelCipher cipher("secret");
+  for (size_t size : {0, 5, 16, 40, 4064}) {
+    for (size_t count : {1, 3, 8, 9, 17}) {
+      std::vector<std::vector<uint8_t>> buffers, expected;
+      std::vector<uint8_t*> pointers;
+      for (size_t i = 0; i < count; ++i) {
+        buffers.push_back(Counting(size));
+        for (uint8_t& byte : buffers.back()) byte = static_cast<uint8_t>(byte + i * 7);
+        expected.push_back(buffers.back());
+        cipher.Encrypt(expected.back().data(), size);
+      }
+      for (auto& buffer : buffers) pointers.push_back(buffer.data());
+      cipher.EncryptEach(pointers.data(), count, size);
+      EXPECT_EQ(buffers, expected) << size << " bytes, " << count << " buffers";
+    }
+  }
+}

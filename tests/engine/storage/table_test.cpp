@@ -911,7 +911,9 @@ TEST(ProcessTest, AKilledWriterLosesNoCompletedPost) {
     for (int post = 0; read(pipeFds[0], &post, sizeof post) == sizeof post;) completed = post;
     close(pipeFds[0]);
     ASSERT_TRUE(WIFSIGNALED(status) && (WTERMSIG(status) == SIGKILL || WTERMSIG(status) == SIGXFSZ)) << status;
-    if (c.KillAtPost) EXPECT_EQ(completed, c.KillAtPost - c.KillAtPost % 2);
+    if (c.KillAtPost) {
+      EXPECT_EQ(completed, c.KillAtPost - c.KillAtPost % 2);
+    }
 
     TEasyDatabaseManager db(name);
     TEasyDataManager table("T", db);

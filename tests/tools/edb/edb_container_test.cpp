@@ -2,51 +2,11 @@
 // inspecting, copying files in and out, renaming, removing, passwords and
 // the refusal to write while another process holds the file.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <fstream>
 
 #include "engine/storage/single_file_system.h"
-#include "tests/support/temp_dir.h"
+#include "tests/tools/edb/edb_runner.h"
 
 namespace {
-
-struct TRun {
-  int Status;
-  std::string Out;
-  std::string Err;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class EdbTest : public ::testing::Test {
- protected:
-  // Runs edb with the arguments (shell words) and an optional password in
-  // EDB_PASSWORD; standard input is never a terminal.
-  TRun Edb(const std::string& args, const std::string& password = {}) {
-    const std::string err = FDir.File("stderr.txt");
-    std::string command = "cd '" + FDir.Path().string() + "' && ";
-    command += password.empty() ? "env -u EDB_PASSWORD " : "EDB_PASSWORD='" + password + "' ";
-    command += std::string(EDB_PROGRAM) + " " + args + " </dev/null 2>'" + err + "'";
-    TRun run{-1, {}, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.Out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.Err = ReadFile(err);
-    return run;
-  }
-  void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(FDir.File(name), std::ios::binary) << bytes;
-  }
-
-  TTempDir FDir;
-};
 
 TEST_F(EdbTest, CreateAndInfoPerMode) {
   struct TCase {

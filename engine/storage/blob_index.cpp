@@ -1,0 +1,277 @@
+// The BLOB index: headers, free list and the compressed ".bif" image.
+#include "engine/storage/blob_index.h"
+
+#include "engine/storage/checksums.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+constexpr size_t kFileHeaderSize = 24;
+constexpr size_t kHeaderSize = 32;
+constexpr size_t kRunSize = 8;
+constexpr size_t kCrcCapacity = 15;
+// zlib cannot shrink data by more than about 1032 to 1: a larger stated
+// length is a damaged file, not a reason to allocate.
+constexpr uint64_t kMaxInflation = 1032;
+
+void PutInt(std::vector<uint8_t>& out, size_t at, int32_t value) { std::memcpy(&out[at], &value, 4); }
+
+int32_t GetInt(const std::vector<uint8_t>& in, size_t at) {
+  int32_t value;
+  std::memcpy(&value, &in[at], 4);
+  return value;
+}
+
+}  // namespace
+
+TaaBlobIndex::TaaBlobIndex(int32_t fieldCount, double version) {
+  FFileHeader.blockSize = kBlockSize;
+  FFileHeader.fieldCount = fieldCount;
+  FFileHeader.version = version;
+}
+
+TaaBLOBHeader& TaaBlobIndex::Header(int64_t recNo, int blobFieldNo) {
+  return FHeaders.at(static_cast<size_t>(recNo * FFileHeader.fieldCount + blobFieldNo));
+}
+
+const TaaBLOBHeader& TaaBlobIndex::Header(int64_t recNo, int blobFieldNo) const {
+  return FHeaders.at(static_cast<size_t>(recNo * FFileHeader.fieldCount + blobFieldNo));
+}
+
+std::vector<TaaBlockRun> TaaBlobIndex::AllocateBlocks(int32_t count) {
+  std::vector<TaaBlockRun> runs;
+  while (count > 0 && !FDeletedParts.empty()) {
+    TaaBlockRun& last = FDeletedParts.back();
+    if (last.BlockCount > count) {
+      runs.push_back({last.FirstBlock, count});
+      last.FirstBlock += count;
+      last.BlockCount -= count;
+      count = 0;
+      break;
+    }
+    runs.push_back(last);
+    count -= last.BlockCount;
+    FDeletedParts.pop_back();
+  }
+  if (count > 0) {
+    runs.push_back({FLastBlockNumber, count});
+    FLastBlockNumber += count;
+  }
+  FFileHeader.numDeletedParts = static_cast<int32_t>(FDeletedParts.size());
+  return runs;
+}
+
+void TaaBlobIndex::ReleaseValue(TaaBLOBHeader& header) {
+  FDeletedParts.insert(FDeletedParts.end(), header.Parts.begin(), header.Parts.end());
+  FFileHeader.numDeletedParts = static_cast<int32_t>(FDeletedParts.size());
+  header = TaaBLOBHeader();
+}
+
+void TaaBlobIndex::AddRecord() {
+  FHeaders.resize(FHeaders.size() + FFileHeader.fieldCount);
+  ++FFileHeader.recordCount;
+}
+
+void TaaBlobIndex::DeleteRecord(int64_t recNo) {
+  const int64_t last = FFileHeader.recordCount - 1;
+  for (int f = 0; f < FFileHeader.fieldCount; ++f) {
+    ReleaseValue(Header(recNo, f));
+    if (recNo < last) std::swap(Header(recNo, f), Header(last, f));
+  }
+  FHeaders.resize(FHeaders.size() - FFileHeader.fieldCount);
+  --FFileHeader.recordCount;
+}
+
+void TaaBlobIndex::Clear() {
+  FHeaders.clear();
+  FDeletedParts.clear();
+  FFileHeader.recordCount = 0;
+  FFileHeader.numDeletedParts = 0;
+  FLastBlockNumber = 0;
+}
+
+std::vector<uint8_t> TaaBlobIndex::Encode() const {
+  size_t runCount = FDeletedParts.size();
+  for (const TaaBLOBHeader& h : FHeaders) runCount += h.Parts.size();
+  std::vector<uint8_t> image(kFileHeaderSize + FHeaders.size() * kHeaderSize + runCount * kRunSize, 0);
+  PutInt(image, 0, FFileHeader.blockSize);
+  PutInt(image, 4, static_cast<int32_t>(FDeletedParts.size()));
+  PutInt(image, 8, FFileHeader.fieldCount);
+  PutInt(image, 12, FFileHeader.recordCount);
+  std::memcpy(&image[16], &FFileHeader.version, 8);
+  size_t runAt = kFileHeaderSize + FHeaders.size() * kHeaderSize;
+  auto putRuns = [&](const std::vector<TaaBlockRun>& runs) {
+    for (const TaaBlockRun& run : runs) {
+      PutInt(image, runAt, run.FirstBlock);
+      PutInt(image, runAt + 4, run.BlockCount);
+      runAt += kRunSize;
+    }
+  };
+  for (size_t i = 0; i < FHeaders.size(); ++i) {
+    const TaaBLOBHeader& h = FHeaders[i];
+    const size_t at = kFileHeaderSize + i * kHeaderSize;
+    PutInt(image, at, static_cast<int32_t>(h.Parts.size()));
+    PutInt(image, at + 4, static_cast<int32_t>(runAt));
+    PutInt(image, at + 8, h.size);
+    PutInt(image, at + 12, h.trueSize);
+    const size_t length = std::min(h.crc32.size(), kCrcCapacity);
+    image[at + 16] = static_cast<uint8_t>(length);
+    std::memcpy(&image[at + 17], h.crc32.data(), length);
+    putRuns(h.Parts);
+  }
+  putRuns(FDeletedParts);
+
+  uLongf compressedSize = compressBound(image.size());
+  std::vector<uint8_t> out(4 + compressedSize);
+  if (compress2(&out[4], &compressedSize, image.data(), image.size(), 1) != Z_OK)
+    throw std::runtime_error("TaaBlobIndex - cannot compress the BLOB index");
+  out.resize(4 + compressedSize);
+  PutInt(out, 0, static_cast<int32_t>(image.size()));
+  return out;
+}
+
+TaaBlobIndex TaaBlobIndex::Decode(const uint8_t* data, size_t size, int32_t fieldCount, double version,
+                                  size_t* imageEnd) {
+  if (size < 4) throw EBlobIndexCorrupt();
+  uint32_t imageSize;
+  std::memcpy(&imageSize, data, 4);
+  if (imageSize < kFileHeaderSize || imageSize > (size - 4) * kMaxInflation) throw EBlobIndexCorrupt();
+  std::vector<uint8_t> image(imageSize);
+  uLongf restored = imageSize;
+  uLong consumed = size - 4;
+  if (uncompress2(image.data(), &restored, data + 4, &consumed) != Z_OK || restored != imageSize)
+    throw EBlobIndexCorrupt();
+  if (imageEnd) *imageEnd = 4 + consumed;
+
+  TaaBlobIndex index(fieldCount, version);
+  const int32_t blockSize = GetInt(image, 0);
+  const int32_t deleted = GetInt(image, 4);
+  const int32_t records = GetInt(image, 12);
+  if (blockSize <= 0 || deleted < 0 || records < 0 || GetInt(image, 8) != fieldCount) throw EBlobIndexCorrupt();
+  const uint64_t headerCount = static_cast<uint64_t>(records) * static_cast<uint64_t>(fieldCount);
+  if (headerCount > (imageSize - kFileHeaderSize) / kHeaderSize) throw EBlobIndexCorrupt();
+  index.FFileHeader.blockSize = blockSize;
+  index.FFileHeader.recordCount = records;
+
+  // Runs are read from where each header says they are, checked against the
+  // image's bounds; the free list follows the last header's runs.
+  size_t runsEnd = kFileHeaderSize + headerCount * kHeaderSize;
+  auto readRuns = [&](size_t at, int32_t count, std::vector<TaaBlockRun>& runs) {
+    if (count == 0) return int64_t{0};
+    if (count < 0 || at < kFileHeaderSize || at > imageSize || static_cast<size_t>(count) > (imageSize - at) / kRunSize)
+      throw EBlobIndexCorrupt();
+    int64_t blocks = 0;
+    for (int32_t r = 0; r < count; ++r) {
+      const TaaBlockRun run{GetInt(image, at + r * kRunSize), GetInt(image, at + r * kRunSize + 4)};
+      if (run.FirstBlock < 0 || run.BlockCount <= 0 ||
+          run.BlockCount > std::numeric_limits<int32_t>::max() - run.FirstBlock)
+        throw EBlobIndexCorrupt();
+      runs.push_back(run);
+      blocks += run.BlockCount;
+    }
+    runsEnd = std::max(runsEnd, at + count * kRunSize);
+    return blocks;
+  };
+  index.FHeaders.resize(headerCount);
+  for (size_t i = 0; i < headerCount; ++i) {
+    const size_t at = kFileHeaderSize + i * kHeaderSize;
+    TaaBLOBHeader& h = index.FHeaders[i];
+    h.size = GetInt(image, at + 8);
+    h.trueSize = GetInt(image, at + 12);
+    const size_t crcLength = image[at + 16];
+    const int64_t blocks = readRuns(GetInt(image, at + 4), GetInt(image, at), h.Parts);
+    if (h.size < 0 || h.trueSize < 0 || crcLength > kCrcCapacity || h.size > blocks * blockSize)
+      throw EBlobIndexCorrupt();
+    h.crc32.assign(reinterpret_cast<const char*>(&image[at + 17]), crcLength);
+  }
+  readRuns(runsEnd, deleted, index.FDeletedParts);
+  index.FFileHeader.numDeletedParts = deleted;
+  return index;
+}
+
+// An entry: its payload length, the payload, and the payload's CRC-32
+// (exclusive-or the image key). The
+// payload: record, BLOB column, size, true size, checksum text (16 bytes),
+// run count and runs, then the free list's length after the allocation and,
+// when not empty, its last run (an allocation only takes from the end).
+std::vector<uint8_t> TaaBlobIndex::JournalEntry(int64_t recNo, int blobFieldNo, uint32_t imageKey) const {
+  const TaaBLOBHeader& h = Header(recNo, blobFieldNo);
+  std::vector<uint8_t> entry(4 + 36 + h.Parts.size() * kRunSize + 4 + (FDeletedParts.empty() ? 0 : kRunSize) + 4, 0);
+  const auto payload = static_cast<int32_t>(entry.size() - 8);
+  PutInt(entry, 0, payload);
+  PutInt(entry, 4, static_cast<int32_t>(recNo));
+  PutInt(entry, 8, blobFieldNo);
+  PutInt(entry, 12, h.size);
+  PutInt(entry, 16, h.trueSize);
+  const size_t length = std::min(h.crc32.size(), kCrcCapacity);
+  entry[20] = static_cast<uint8_t>(length);
+  std::memcpy(&entry[21], h.crc32.data(), length);
+  PutInt(entry, 36, static_cast<int32_t>(h.Parts.size()));
+  size_t at = 40;
+  for (const TaaBlockRun& run : h.Parts) {
+    PutInt(entry, at, run.FirstBlock);
+    PutInt(entry, at + 4, run.BlockCount);
+    at += kRunSize;
+  }
+  PutInt(entry, at, static_cast<int32_t>(FDeletedParts.size()));
+  at += 4;
+  if (!FDeletedParts.empty()) {
+    PutInt(entry, at, FDeletedParts.back().FirstBlock);
+    PutInt(entry, at + 4, FDeletedParts.back().BlockCount);
+    at += kRunSize;
+  }
+  PutInt(entry, at, static_cast<int32_t>(Crc32(&entry[4], payload) ^ imageKey));
+  return entry;
+}
+
+size_t TaaBlobIndex::ApplyJournal(const uint8_t* data, size_t size, int64_t recordLimit, uint32_t imageKey) {
+  const std::vector<uint8_t> bytes(data, data + size);
+  size_t at = 0;
+  while (size - at >= 8) {
+    const int32_t payload = GetInt(bytes, at);
+    if (payload < 40 || static_cast<size_t>(payload) > size - at - 8) break;
+    if (static_cast<uint32_t>(GetInt(bytes, at + 4 + payload)) != (Crc32(&bytes[at + 4], payload) ^ imageKey)) break;
+    const size_t p = at + 4;
+    const int32_t recNo = GetInt(bytes, p);
+    const int32_t field = GetInt(bytes, p + 4);
+    const int32_t parts = GetInt(bytes, p + 32);
+    if (recNo < 0 || recNo >= recordLimit || field < 0 || field >= FFileHeader.fieldCount || parts < 0 ||
+        static_cast<size_t>(parts) > (payload - 40) / kRunSize)
+      break;
+    TaaBLOBHeader h;
+    h.size = GetInt(bytes, p + 8);
+    h.trueSize = GetInt(bytes, p + 12);
+    const size_t crcLength = bytes[p + 16];
+    if (crcLength > kCrcCapacity) break;
+    h.crc32.assign(reinterpret_cast<const char*>(&bytes[p + 17]), crcLength);
+    size_t q = p + 36;
+    int64_t blocks = 0;
+    bool valid = true;
+    for (int32_t r = 0; r < parts; ++r, q += kRunSize) {
+      const TaaBlockRun run{GetInt(bytes, q), GetInt(bytes, q + 4)};
+      valid = valid && run.FirstBlock >= 0 && run.BlockCount > 0 &&
+              run.BlockCount <= std::numeric_limits<int32_t>::max() - run.FirstBlock;
+      h.Parts.push_back(run);
+      blocks += run.BlockCount;
+    }
+    const int32_t freeCount = GetInt(bytes, q);
+    const size_t expected = 36 + parts * kRunSize + 4 + (freeCount > 0 ? kRunSize : 0);
+    if (!valid || h.size < 0 || h.trueSize < 0 || h.size > blocks * FFileHeader.blockSize || freeCount < 0 ||
+        static_cast<size_t>(freeCount) > FDeletedParts.size() || expected != static_cast<size_t>(payload) ||
+        (freeCount > 0 && (GetInt(bytes, q + 4) < 0 || GetInt(bytes, q + 8) <= 0)))
+      break;
+    while (RecordCount() <= recNo) AddRecord();
+    Header(recNo, field) = std::move(h);
+    FDeletedParts.resize(static_cast<size_t>(freeCount));
+    if (freeCount > 0) FDeletedParts.back() = {GetInt(bytes, q + 4), GetInt(bytes, q + 8)};
+    FFileHeader.numDeletedParts = freeCount;
+    at += 8 + payload;
+  }
+  return at;
+}
