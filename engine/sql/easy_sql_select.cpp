@@ -265,21 +265,21 @@ void TEasySQLSelect::ParseOrderBy() {
   GetNextToken();
   if (!IsName(Token, true)) Error(1049);
   for (;;) {
-    TETblSortSpecification spec;
-    spec.ColumnName = Token.Text;
+    TETblSortSpecification sortItem;
+    sortItem.ColumnName = Token.Text;
     GetNextToken();
     if (Token.TokenType == tktDot) {
       GetNextToken();
       if (!IsName(Token, true)) Error(1050);
-      spec.TableName = spec.ColumnName;
-      spec.ColumnName = Token.Text;
+      sortItem.TableName = sortItem.ColumnName;
+      sortItem.ColumnName = Token.Text;
       GetNextToken();
     }
     if (Token.Is(rwASC) || Token.Is(rwDESC)) {
-      spec.Descending = Token.Is(rwDESC);
+      sortItem.Descending = Token.Is(rwDESC);
       GetNextToken();
     }
-    OrderBySpecs.push_back(std::move(spec));
+    OrderBySpecs.push_back(std::move(sortItem));
     if (Token.TokenType != tktComma) return;
     GetNextToken();
     if (!IsName(Token, true)) Error(1046);

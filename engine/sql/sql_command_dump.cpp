@@ -75,9 +75,9 @@ public:
     for (const TETblSelectListItem& item : select.GroupByFields.Items)
       Line(indent, "Group by " + (item.TableName.empty() ? "" : item.TableName + ".") + item.FieldName);
     Tree(indent, "Having", select.HavingCondition.get());
-    for (const TETblSortSpecification& spec : select.OrderBySpecs)
-      Line(indent, "Order by " + (spec.TableName.empty() ? "" : spec.TableName + ".") + spec.ColumnName +
-                       (spec.Descending ? " DESC" : ""));
+    for (const TETblSortSpecification& sortItem : select.OrderBySpecs)
+      Line(indent, "Order by " + (sortItem.TableName.empty() ? "" : sortItem.TableName + ".") + sortItem.ColumnName +
+                       (sortItem.Descending ? " DESC" : ""));
   }
 
   void QueryNode(int indent, const TETblQueryExprNode& node) {
