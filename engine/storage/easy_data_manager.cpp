@@ -208,20 +208,24 @@ TOpenTableResult TEasyDataManager::LoadTable(bool fastOpen) {
   }
   FBufferLog = std::make_unique<TaaBufferLogArray>(*FDataFile, FLayout.tableHeaderSize, FLayout.recInfoBufferSize);
   if (const TOpenTableResult blobs = LoadBlobStore(); blobs != otOk) return blobs;
-  // The whole table in large pages when it fits into a third of the memory;
-  // otherwise a few single records.
+  PlanRecordCache(FTableHeader.recordCount, fastOpen);
+  LoadIndexesFromDisk();
+  return otOk;
+}
+
+// Pages are filled only with records that exist, so planning for more records
+// than the table holds costs no memory.
+void TEasyDataManager::PlanRecordCache(int64_t records, bool fastOpen) {
   const int64_t tableBytes = static_cast<int64_t>(FTableHeader.recordCount) * FLayout.recInfoBufferSize;
-  const bool large = !fastOpen && static_cast<uint64_t>(tableBytes) < AvailablePhysicalMemory() / 3;
-  const int64_t capacity = FPageRecordCount == -1 ? 1000 : FPageRecordCount / 3 + 1;
-  if (large) {
-    const int64_t covering = (FTableHeader.recordCount + kCacheLargePages - 1) / kCacheLargePages;
+  FRecordCacheGrows = !fastOpen && static_cast<uint64_t>(tableBytes) < AvailablePhysicalMemory() / 3;
+  if (FRecordCacheGrows) {
+    const int64_t capacity = FPageRecordCount == -1 ? 1000 : FPageRecordCount / 3 + 1;
+    const int64_t covering = (records + kCacheLargePages - 1) / kCacheLargePages;
     FAllRecBuffer = std::make_unique<TaaRecordsArray>(kCacheLargePages, static_cast<int32_t>(std::max(capacity, covering)),
                                                       FLayout.recInfoBufferSize);
   } else {
     FAllRecBuffer = std::make_unique<TaaRecordsArray>(kCacheSmallPages, 1, FLayout.recInfoBufferSize);
   }
-  LoadIndexesFromDisk();
-  return otOk;
 }
 
 void TEasyDataManager::CloseTable() {
@@ -328,6 +332,12 @@ int64_t TEasyDataManager::aaAddRecord(const uint8_t* recordBuffer, int currentIn
   ++FTableHeader.state;
   if (FBlobStore) FBlobStore->aaAddBLOBRecord(FTableHeader.recordCount);
   const int64_t recNo = FTableHeader.recordCount++;
+  // A table that outgrows its cache gets larger pages with room to grow
+  // twofold, or else comparing records while indexing reloads pages
+  // endlessly. The cache only drops copies: the log and the file keep the
+  // records.
+  if (FRecordCacheGrows && FTableHeader.recordCount > FAllRecBuffer->Capacity())
+    PlanRecordCache(2 * FTableHeader.recordCount, false);
   PutRecord(recNo, recordBuffer);
   const int64_t position = FIndexes->RecordAdded(recNo, recordBuffer, currentIndex);
   CheckBuffersOverflow();

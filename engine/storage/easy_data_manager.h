@@ -143,6 +143,8 @@ public:
   void aaDeleteBLOBValue(int fieldNo, int64_t recNo);
   // The BLOB values of an open table with BLOB columns, else null.
   const TaaBlobStore* BlobStore() const { return FBlobStore.get(); }
+  // The record cache of the open table, else null.
+  const TaaRecordsArray* RecordCache() const { return FAllRecBuffer.get(); }
 
   // Indexes of the open table. Column lists hold names separated by "," or
   // ";". Declaring or deleting writes the index file unless inMemory; a
@@ -191,6 +193,10 @@ private:
   // Loads an open table's header, checks its password and sets up the log
   // and the cache.
   TOpenTableResult LoadTable(bool fastOpen);
+  // Lays the record cache out for that many records: the whole
+  // table in large pages when it fits into a third of the memory and fast
+  // opening was not asked for, else a few single records.
+  void PlanRecordCache(int64_t records, bool fastOpen);
   void LoadPage(int64_t firstRecNo, int64_t count, uint8_t* dest);
   const uint8_t* CachedRecord(int64_t recNo);
   void CheckWritable(const char* operation) const;
@@ -224,6 +230,7 @@ private:
   std::vector<TFieldHeader> FFieldHeaderList;
   TRecordLayout FLayout;
   std::unique_ptr<TaaRecordsArray> FAllRecBuffer;
+  bool FRecordCacheGrows = false;  // large pages, planned anew as the table grows
   std::unique_ptr<TaaBufferLogArray> FBufferLog;
 
   TAbstractFile* FDataFile = nullptr;   // ".dat"

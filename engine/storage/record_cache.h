@@ -26,6 +26,8 @@ public:
 
   int32_t PageCount() const { return static_cast<int32_t>(FPages.size()); }
   int32_t PageCapacity() const { return FPageCapacity; }
+  // Records the pages can hold together.
+  int64_t Capacity() const { return static_cast<int64_t>(PageCount()) * FPageCapacity; }
 
 private:
   struct TRecordsPage {

@@ -19,6 +19,7 @@
 #include "engine/storage/checksums.h"
 #include "engine/storage/easy_data_manager.h"
 #include "engine/storage/easy_database_manager.h"
+#include "engine/storage/index_order.h"
 #include "engine/storage/pfs_manager.h"
 #include "engine/storage/record_cache.h"
 #include "platform/sys/exception.h"
@@ -405,6 +406,45 @@ TEST_F(DiskTableTest, AFastOpenedTableReadsThroughSingleRecordPages) {
   }
   for (int i = 59; i >= 0; --i)
     EXPECT_EQ(NameOf(Table, ReadBack(Table, i)), (i % 7 == 0 ? "MUDOU " : "R") + std::to_string(i)) << i;
+}
+
+// A table that grows far past the size it was opened with must not leave
+// most of its records outside the cache, or comparing records for an index
+// reloads pages on nearly every comparison.
+TEST_F(DiskTableTest, TheRecordCacheKeepsUpWithAGrowingTable) {
+  Table.SetPageRecordCount(3);  // pages of two records: fifty hold a hundred
+  constexpr int kCount = 250;
+  struct TCase {
+    bool FastOpen;
+    int64_t Capacity;  // -1: the whole table
+  };
+  for (const TCase& c : {TCase{false, -1}, TCase{true, 25}}) {
+    Table.CreateTable(kCustomerFields, {{"IX_NOME", "NOME"}});
+    ASSERT_EQ(Table.OpenTable(c.FastOpen), otOk);
+    // Names run backwards, so the index order is the reverse of the file's.
+    auto nameOf = [](int i) {
+      const std::string digits = std::to_string(kCount - 1 - i);
+      return "R" + std::string(3 - digits.size(), '0') + digits;
+    };
+    for (int i = 0; i < kCount; ++i) {
+      const TBytes record = CustomerRecord(Table, i + 1, i, nameOf(i), i);
+      Table.aaAddRecord(record.data(), -1);
+      if (i % 40 == 0) Table.FlushBuffers();  // some records written out, the rest in the log
+      const int64_t capacity = Table.RecordCache()->Capacity();
+      if (c.Capacity < 0) {
+        ASSERT_GE(capacity, Table.RecordCount()) << i;
+      } else {
+        ASSERT_EQ(capacity, c.Capacity) << i;
+      }
+    }
+    const TIndexOrder order = Table.IndexOrder(Table.InternalGetIndexNo("IX_NOME"));
+    ASSERT_EQ(order.size(), static_cast<size_t>(kCount)) << c.FastOpen;
+    for (int i = 0; i < kCount; ++i) {
+      EXPECT_EQ(order[i], kCount - 1 - i) << c.FastOpen << " position " << i;
+      EXPECT_EQ(NameOf(Table, ReadBack(Table, i)), nameOf(i)) << c.FastOpen << " record " << i;
+    }
+    Table.CloseTable();
+  }
 }
 
 TEST_F(DiskTableTest, AFlushWithoutChangesWritesNothing) {
