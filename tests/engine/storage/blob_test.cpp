@@ -24,31 +24,12 @@
 #include "engine/storage/easy_database_manager.h"
 #include "engine/storage/pfs_manager.h"
 #include "platform/sys/exception.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-using TBytes = std::vector<uint8_t>;
 using TRuns = std::vector<TaaBlockRun>;
-
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "(no exception)";
-}
-
-TBytes ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return TBytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFileBytes(const std::string& path, const TBytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::string RandomBytes(size_t size, uint32_t seed) {
   std::mt19937 random(seed);

@@ -14,18 +14,10 @@
 #include "engine/storage/memory_plain_file_system.h"
 #include "engine/storage/pfs_manager.h"
 #include "platform/sys/exception.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "(no exception)";
-}
 
 // A store of each mode, made in a fresh folder.
 struct TStoreCase {

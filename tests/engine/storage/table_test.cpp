@@ -23,25 +23,10 @@
 #include "engine/storage/pfs_manager.h"
 #include "engine/storage/record_cache.h"
 #include "platform/sys/exception.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-using TBytes = std::vector<uint8_t>;
-
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "(no exception)";
-}
-
-TBytes ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return TBytes(std::istreambuf_iterator<char>(in), {});
-}
 
 void PatchFile(const std::string& path, int64_t offset, const void* bytes, size_t size) {
   std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
