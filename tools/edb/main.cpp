@@ -5,6 +5,7 @@
 
 #include "tools/edb/commands.h"
 #include "tools/edb/edb_container.h"
+#include "tools/edb/edb_data.h"
 #include "tools/edb/edb_maintenance.h"
 #include "tools/edb/edb_parse.h"
 #include "tools/edb/edb_table.h"
@@ -27,6 +28,8 @@ const TEdbCommand kCommands[] = {
     {"passwd", "FILE [--new-password-file FILE]", EdbPasswd},
     {"tables", "FILE", EdbTables},
     {"schema", "FILE TABLE", EdbSchema},
+    {"sample", "FILE [--customers N] [--seed S]", EdbSample},
+    {"export", "FILE TABLE [OUT.csv]", EdbExport},
 };
 
 int Usage(FILE* out) {

@@ -1,0 +1,305 @@
+// edb's data commands. `sample` creates the customer table in a database file
+// (creating the file when it is missing) and fills it from the customer
+// generator; `export` writes every row of a table as CSV (RFC 4180) in UTF-8.
+// The password of a database file comes from EDB_PASSWORD or --password-file;
+// an enciphered table is opened with the same password.
+#include "tools/edb/edb_data.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "engine/storage/easy_data_manager.h"
+#include "engine/storage/easy_database_manager.h"
+#include "platform/sys/calendar.h"
+#include "platform/sys/exception.h"
+#include "platform/text/ansi.h"
+#include "tools/edb/customer_generator.h"
+#include "tools/edb/edb_options.h"
+
+namespace {
+
+const char kSampleUsage[] = "edb sample FILE [--customers N] [--seed S] [--password-file FILE]";
+const char kExportUsage[] = "edb export FILE TABLE [OUT.csv] [--password-file FILE]";
+
+// A whole decimal number from 0 to maximum, the value of an option.
+uint64_t ParseCount(const std::string& text, uint64_t maximum, const std::string& option) {
+  uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > maximum)
+    throw Exception(option + " needs a whole number from 0 to " + std::to_string(maximum) + ", not '" + text + "'");
+  return value;
+}
+
+// Puts a customer's values into a record image; memo texts are written to
+// the BLOB store once the record is added, so they are returned by column.
+std::vector<std::pair<int, const std::string*>> FillRecord(const TEasyDataManager& table, const TCustomer& customer,
+                                                           uint8_t* record) {
+  const TRecordLayout& layout = table.Layout();
+  std::vector<std::pair<int, const std::string*>> memos;
+  for (int i = 0; i < static_cast<int>(customer.size()); ++i) {
+    const TFieldHeader& field = table.Fields()[i];
+    uint8_t* slot = record + layout.fieldOffsets[i];
+    const TCustomerValue& value = customer[i];
+    layout.SetNull(record, i, std::holds_alternative<std::monostate>(value));
+    if (const std::string* text = std::get_if<std::string>(&value)) {
+      if (IsBlobType(field.Type)) {
+        memos.emplace_back(i, text);
+      } else {
+        std::memcpy(slot, text->data(), std::min<size_t>(text->size(), field.Size - 1));
+      }
+    } else if (const TDayNumber* day = std::get_if<TDayNumber>(&value)) {
+      std::memcpy(slot, &day->Value, sizeof day->Value);
+    } else if (const double* amount = std::get_if<double>(&value)) {
+      std::memcpy(slot, amount, sizeof *amount);
+    }
+  }
+  return memos;
+}
+
+// Reads a fixed-size value from a column slot.
+template <class T>
+T SlotValue(const uint8_t* slot) {
+  T value;
+  std::memcpy(&value, slot, sizeof value);
+  return value;
+}
+
+std::string Hex(const uint8_t* bytes, size_t size) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (size_t i = 0; i < size; ++i) text += {kDigits[bytes[i] >> 4], kDigits[bytes[i] & 15]};
+  return text;
+}
+
+std::string DateText(int32_t dayNumber) {
+  int year, month, day;
+  DecodeDayNumber(dayNumber, year, month, day);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+  return text;
+}
+
+std::string TimeText(int32_t msecOfDay) {
+  int hour, minute, second, msec;
+  DecodeTimeOfDay(msecOfDay, hour, minute, second, msec);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", hour, minute, second);
+  return text;
+}
+
+// The shortest text that reads back as the same double, with "." whatever
+// the locale.
+std::string FloatText(double value) {
+  char text[64];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+// A money amount with at least two decimals and at most four, as currency
+// amounts are kept.
+std::string MoneyText(double value) {
+  char text[400];
+  std::string result(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4).ptr);
+  if (result.size() > 5 && result[result.size() - 5] == '.')
+    while (result[result.size() - 3] != '.' && result.back() == '0') result.pop_back();
+  return result;
+}
+
+// The text of one column of a record, in UTF-8; empty for null.
+std::string CellText(TEasyDataManager& table, const uint8_t* record, int fieldNo, int64_t recNo) {
+  const TRecordLayout& layout = table.Layout();
+  if (layout.IsNull(record, fieldNo)) return {};
+  const TFieldHeader& field = table.Fields()[fieldNo];
+  const uint8_t* slot = record + layout.fieldOffsets[fieldNo];
+  switch (field.Type) {
+    case ftString:
+      return AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(slot), strnlen(reinterpret_cast<const char*>(slot), field.Size)));
+    case ftWideString: {
+      std::u16string text;
+      for (int32_t i = 0; i + 1 < field.Size; i += 2) {
+        const char16_t c = static_cast<char16_t>(slot[i] | slot[i + 1] << 8);
+        if (c == 0) break;
+        text += c;
+      }
+      return WideToUtf8(text);
+    }
+    case ftSmallint:
+      return std::to_string(SlotValue<int16_t>(slot));
+    case ftInteger:
+      return std::to_string(SlotValue<int32_t>(slot));
+    case ftWord:
+      return std::to_string(SlotValue<uint16_t>(slot));
+    case ftLargeint:
+      return std::to_string(SlotValue<int64_t>(slot));
+    case ftBoolean:
+      return slot[0] ? "true" : "false";
+    case ftFloat:
+      return FloatText(SlotValue<double>(slot));
+    case ftCurrency:
+      return MoneyText(SlotValue<double>(slot));
+    case ftDate:
+      return DateText(SlotValue<int32_t>(slot));
+    case ftTime:
+      return TimeText(SlotValue<int32_t>(slot));
+    case ftDateTime: {
+      int32_t dayNumber, msecOfDay;
+      DecodeDateTimeValue(SlotValue<double>(slot), dayNumber, msecOfDay);
+      return DateText(dayNumber) + " " + TimeText(msecOfDay);
+    }
+    case ftMemo:
+    case ftFmtMemo:
+      return AnsiToUtf8(table.aaReadBLOBValue(fieldNo, recNo));
+    case ftBlob:
+    case ftGraphic: {
+      const std::string bytes = table.aaReadBLOBValue(fieldNo, recNo);
+      return Hex(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
+    default:  // bytes and BCD values: their stored bytes
+      return Hex(slot, static_cast<size_t>(field.Size));
+  }
+}
+
+// Appends a field to a CSV line, quoted when it holds a separator, a quote
+// or a line break.
+void AppendCsvField(std::string& line, bool first, const std::string& text) {
+  if (!first) line += ',';
+  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    line += text;
+    return;
+  }
+  line += '"';
+  for (char c : text) {
+    if (c == '"') line += '"';
+    line += c;
+  }
+  line += '"';
+}
+
+// The output file, closed on every path; standard output when no name is
+// given.
+class TOutput {
+public:
+  explicit TOutput(const std::string& fileName)
+      : FName(fileName.empty() ? "standard output" : fileName),
+        FFile(fileName.empty() ? stdout : std::fopen(fileName.c_str(), "wb")) {
+    if (!FFile) throw EInOutError("cannot create " + fileName + ": " + std::strerror(errno));
+  }
+  ~TOutput() {
+    if (FFile != stdout) std::fclose(FFile);
+  }
+  TOutput(const TOutput&) = delete;
+  TOutput& operator=(const TOutput&) = delete;
+
+  void Write(const std::string& bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), FFile) != bytes.size())
+      throw EInOutError("cannot write to " + FName);
+  }
+  void Close() {
+    const bool failed = FFile == stdout ? std::fflush(FFile) != 0 : std::fclose(FFile) != 0;
+    FFile = stdout;
+    if (failed) throw EInOutError("cannot write to " + FName);
+  }
+
+private:
+  std::string FName;
+  std::FILE* FFile;
+};
+
+}  // namespace
+
+int EdbSample(const TEdbArgs& args) {
+  TCommandLine line;
+  uint64_t customers = 1000, seed = 1;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--customers" && i + 1 < args.size()) {
+      customers = ParseCount(args[++i], std::numeric_limits<int32_t>::max(), arg);
+    } else if (arg == "--seed" && i + 1 < args.size()) {
+      seed = ParseCount(args[++i], std::numeric_limits<uint64_t>::max(), arg);
+    } else if (arg == "--password-file" && i + 1 < args.size()) {
+      line.PasswordFile = args[++i];
+    } else if (arg.compare(0, 2, "--") == 0) {
+      throw Exception("unknown option " + arg + "; usage: " + kSampleUsage);
+    } else {
+      line.Positional.push_back(arg);
+    }
+  }
+  if (line.Positional.size() != 1) throw Exception(std::string("usage: ") + kSampleUsage);
+  const std::string& fileName = line.Positional[0];
+
+  TEasyDatabaseManager db(fileName, GivenPassword(line).value_or(""));
+  if (!db.GetExists()) db.CreateDatabase();
+  if (!db.OpenESFSFile())
+    throw Exception("cannot open the database " + fileName + " (damaged, or the password is wrong)");
+  // An existing customer table is never replaced: it may hold real customers.
+  if (db.aaFileExists(std::string(kCustomerTableName) + ".dat", fsmDefault))
+    throw Exception(std::string("the table ") + kCustomerTableName + " already exists in " + fileName);
+  {
+    TEasyDataManager table(kCustomerTableName, db);
+    table.CreateTable(CustomerColumns());
+    if (table.OpenTable() != otOk) throw Exception(std::string("cannot open the new table ") + kCustomerTableName);
+    TCustomerGenerator generator(seed);
+    std::vector<uint8_t> record(table.Layout().recInfoBufferSize);
+    for (uint64_t n = 1; n <= customers; ++n) {
+      const TCustomer customer = generator.Next();
+      std::fill(record.begin(), record.end(), 0);
+      const auto memos = FillRecord(table, customer, record.data());
+      table.Layout().SetRecordID(record.data(), static_cast<uint32_t>(n));
+      table.aaAddRecord(record.data(), -1);
+      for (const auto& [fieldNo, text] : memos) table.aaWriteBLOBValue(*text, fieldNo, table.RecordCount() - 1);
+    }
+    table.FlushBuffers();
+  }
+  db.CloseESFSFile();
+  std::printf("%llu customers written to %s\n", static_cast<unsigned long long>(customers), kCustomerTableName);
+  return 0;
+}
+
+int EdbExport(const TEdbArgs& args) {
+  const TCommandLine line = ParseArgs(args, 2, 3, kExportUsage);
+  const std::string& fileName = line.Positional[0];
+  const std::string password = GivenPassword(line).value_or("");
+  TEasyDatabaseManager db(fileName, password, dfmNormal, false, true);
+  if (!db.GetExists() || !db.OpenESFSFile())
+    throw Exception("cannot open the database " + fileName + " (missing, damaged, or the password is wrong)");
+  const std::string tableName = Utf8ToAnsi(line.Positional[1]);
+  if (!db.aaFileExists(tableName + ".dat", fsmDefault))
+    throw Exception("no table " + line.Positional[1] + " in " + fileName);
+  TEasyDataManager table(tableName, db);
+  table.SetPassword(password);
+  switch (table.OpenTable()) {
+    case otOk:
+      break;
+    case otNoPassword:
+    case otWrongPassword:
+      throw Exception("the table " + line.Positional[1] + " is enciphered: give its password in EDB_PASSWORD or --password-file");
+    default:
+      throw Exception("cannot open the table " + line.Positional[1]);
+  }
+
+  TOutput out(line.Positional.size() == 3 ? line.Positional[2] : std::string());
+  const TableHeaderType& header = table.TableHeader();
+  const bool withId = header.ShowAutoInc == kShowAutoInc;
+  const int columns = static_cast<int>(table.Fields().size());
+  std::string text;
+  if (withId) AppendCsvField(text, true, AnsiToUtf8(header.sequenceName));
+  for (int i = 0; i < columns; ++i) AppendCsvField(text, i == 0 && !withId, AnsiToUtf8(table.Fields()[i].Name));
+  text += "\r\n";
+  std::vector<uint8_t> record(table.Layout().recInfoBufferSize);
+  for (int64_t recNo = 0; recNo < table.RecordCount(); ++recNo) {
+    table.ReadRecord(recNo, record.data());
+    if (withId) AppendCsvField(text, true, std::to_string(table.Layout().RecordID(record.data())));
+    for (int i = 0; i < columns; ++i) AppendCsvField(text, i == 0 && !withId, CellText(table, record.data(), i, recNo));
+    text += "\r\n";
+    if (text.size() >= 1 << 16) {
+      out.Write(text);
+      text.clear();
+    }
+  }
+  out.Write(text);
+  out.Close();
+  return 0;
+}
