@@ -27,6 +27,7 @@
 #include "platform/sys/exception.h"
 #include "platform/text/ansi.h"
 #include "tests/support/pinned_locale.h"
+#include "tests/support/small_table.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
 
@@ -160,27 +161,7 @@ TEST(IndexMaintenancePolicyTest, SmallTablesSkipWorkWithinABurst) {
 
 // ---------------------------------------------------------------- tables with indexes
 
-// A number, a name (empty = null) and an amount.
-const std::vector<TFieldDef> kFields = {
-    {"CODIGO", ftInteger, 0, true}, {"NOME", ftString, 20, false}, {"VALOR", ftCurrency, 0, false}};
 const std::vector<TIndexDef> kIndexes = {{"IX_NOME", "NOME"}, {"IX_VALOR", "VALOR;CODIGO", 0, "VALOR"}};
-
-TBytes Record(const TEasyDataManager& table, uint32_t id, int32_t code, const std::string& name, double amount) {
-  const TRecordLayout& layout = table.Layout();
-  TBytes record(layout.recInfoBufferSize, 0);
-  std::memcpy(&record[layout.fieldOffsets[0]], &code, 4);
-  std::memcpy(&record[layout.fieldOffsets[1]], name.data(), std::min<size_t>(name.size(), 20));
-  std::memcpy(&record[layout.fieldOffsets[2]], &amount, 8);
-  layout.SetNull(record.data(), 1, name.empty());
-  layout.SetRecordID(record.data(), id);
-  return record;
-}
-
-TBytes ReadBack(TEasyDataManager& table, int64_t recNo) {
-  TBytes record(table.Layout().recInfoBufferSize);
-  table.ReadRecord(recNo, record.data());
-  return record;
-}
 
 std::optional<std::string> NameAt(TEasyDataManager& table, int64_t recNo) {
   const TBytes record = ReadBack(table, recNo);
@@ -231,7 +212,7 @@ protected:
 
   void Create(const std::vector<TIndexDef>& indexes = kIndexes, bool autoIndexes = false) {
     Table.emplace("CLIENTES", Database);
-    Table->CreateTable(kFields, indexes, autoIndexes);
+    Table->CreateTable(kCustomerFields, indexes, autoIndexes);
     ASSERT_EQ(Table->OpenTable(), otOk);
   }
   void Reopen() {
@@ -242,7 +223,7 @@ protected:
   void AddNames(const std::vector<std::string>& names) {
     for (const std::string& name : names) {
       const uint32_t id = static_cast<uint32_t>(Table->TableHeader().sequenceValue + 1);
-      Table->aaAddRecord(Record(*Table, id, static_cast<int32_t>(id) * 10, name, id * 1.5).data(), -1);
+      Table->aaAddRecord(CustomerRecord(*Table, id, static_cast<int32_t>(id) * 10, name, id * 1.5).data(), -1);
     }
   }
   std::string IndexFile() const { return Dir.File("CLIENTES.idx"); }
@@ -309,7 +290,7 @@ TEST_F(IndexedTableTest, DeclaringAndDeletingIndexesCheckTheirDefinitions) {
   EXPECT_EQ(MessageOf([&] { Table->DeleteIndex("@id", false); }), deleteIndex + "table is not opened.");
   // A bad declared index refuses the table before any file is made.
   TEasyDataManager other("OUTRA", Database);
-  EXPECT_EQ(MessageOf([&] { other.CreateTable(kFields, {{"IX", "OBS"}}); }),
+  EXPECT_EQ(MessageOf([&] { other.CreateTable(kCustomerFields, {{"IX", "OBS"}}); }),
             "Cannot add index. Field 'OBS' not found - Native error: 01067");
   EXPECT_FALSE(std::filesystem::exists(Dir.File("OUTRA.dat")));
 }
@@ -338,10 +319,10 @@ TEST_F(IndexedTableTest, OrdersFollowAddsUpdatesAndDeletes) {
     int64_t position;
     if (action <= 1) {
       const uint32_t id = static_cast<uint32_t>(Table->TableHeader().sequenceValue + 1);
-      position = Table->aaAddRecord(Record(*Table, id, static_cast<int32_t>(step), name, step % 7).data(), current);
+      position = Table->aaAddRecord(CustomerRecord(*Table, id, static_cast<int32_t>(step), name, step % 7).data(), current);
     } else if (action == 2) {
       const uint32_t id = Table->Layout().RecordID(ReadBack(*Table, recNo).data());
-      position = Table->aaUpdateRecord(Record(*Table, id, step, name, -step).data(), current, recNo);
+      position = Table->aaUpdateRecord(CustomerRecord(*Table, id, step, name, -step).data(), current, recNo);
     } else {
       position = Table->aaDeleteRecord(current, recNo);
       if (recNo == count - 1) expectedRecNo = -1;
@@ -540,13 +521,13 @@ TEST(IndexProcessTest, AKilledWriterLeavesOrdersThatAreRightAfterReopening) {
     const std::string name = c.DatabaseFile ? dir.File("db.edb") : dir.Path().string();
     auto addRecord = [](TEasyDataManager& table, int n, int currentIndex) {
       const std::string text = "NOME " + std::to_string((n * 37) % 101);
-      table.aaAddRecord(Record(table, n, n, text, n).data(), currentIndex);
+      table.aaAddRecord(CustomerRecord(table, n, n, text, n).data(), currentIndex);
     };
     {
       TEasyDatabaseManager db(name);
       db.CreateDatabase();
       TEasyDataManager table("T", db);
-      table.CreateTable(kFields, kIndexes);
+      table.CreateTable(kCustomerFields, kIndexes);
       ASSERT_EQ(table.OpenTable(), otOk);
       for (int n = 1; n <= c.ClosedRecords; ++n) addRecord(table, n, -1);
       table.CloseTable();

@@ -24,6 +24,7 @@
 #include "engine/storage/record_cache.h"
 #include "platform/sys/exception.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/small_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -32,33 +33,6 @@ void PatchFile(const std::string& path, int64_t offset, const void* bytes, size_
   std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
   f.seekp(offset);
   f.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-}
-
-// The small table most tests use: a number, a name and an amount.
-const std::vector<TFieldDef> kCustomerFields = {
-    {"CODIGO", ftInteger, 0, true}, {"NOME", ftString, 20, false}, {"VALOR", ftCurrency, 0, false}};
-
-// A record image of that table; an empty name is null.
-TBytes CustomerRecord(const TEasyDataManager& table, uint32_t id, int32_t code, const std::string& name,
-                      double amount) {
-  const TRecordLayout& layout = table.Layout();
-  TBytes record(layout.recInfoBufferSize, 0);
-  std::memcpy(&record[layout.fieldOffsets[0]], &code, 4);
-  std::memcpy(&record[layout.fieldOffsets[1]], name.data(), std::min<size_t>(name.size(), 20));
-  std::memcpy(&record[layout.fieldOffsets[2]], &amount, 8);
-  layout.SetNull(record.data(), 1, name.empty());
-  layout.SetRecordID(record.data(), id);
-  return record;
-}
-
-TBytes ReadBack(TEasyDataManager& table, int64_t recNo) {
-  TBytes record(table.Layout().recInfoBufferSize);
-  table.ReadRecord(recNo, record.data());
-  return record;
-}
-
-std::string NameOf(const TEasyDataManager& table, const TBytes& record) {
-  return reinterpret_cast<const char*>(&record[table.Layout().fieldOffsets[1]]);
 }
 
 // ---------------------------------------------------------------- layout and definitions
