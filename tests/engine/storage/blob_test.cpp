@@ -25,6 +25,7 @@
 #include "engine/storage/pfs_manager.h"
 #include "platform/sys/exception.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/killed_writer.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -783,21 +784,6 @@ INSTANTIATE_TEST_SUITE_P(Stores, BlobStoreModeTest,
 // ---------------------------------------------------------------- a writer killed while posting
 
 // Runs body in a child process; its exit status (or the signal that ended it).
-int InChild(const std::function<void()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    try {
-      body();
-    } catch (...) {
-      _exit(3);
-    }
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return status;
-}
-
 std::string PostNote(int post) { return NoteText(200 + 37 * post, post); }
 
 // The memo each record holds after posts 1..completed: every third post
@@ -843,45 +829,24 @@ TEST(BlobProcessTest, AKilledWriterLosesNoCompletedMemo) {
       table.CreateTable(kFields);
       TPFSManager::Instance().ClosePhysESFS(name);
     }
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const int status = InChild([&] {
-      close(pipeFds[0]);
-      TEasyDatabaseManager db(name);
-      TEasyDataManager table("T", db);
-      if (table.OpenTable() != otOk) _exit(4);
-      if (c.FileGrowth > 0) {
-        // Every file of the table may grow that much beyond the largest one now.
-        int64_t largest = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
-          largest = std::max<int64_t>(largest, static_cast<int64_t>(entry.file_size()));
-        const auto size = static_cast<rlim_t>(largest + c.FileGrowth);
-        const rlimit limit{size, size};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    // With a growth, every file of the table may grow that much beyond the
+    // largest one once the table is open.
+    const auto sizeLimit = [&]() -> int64_t {
+      if (c.FileGrowth == 0) return 0;
+      int64_t largest = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        largest = std::max<int64_t>(largest, static_cast<int64_t>(entry.file_size()));
+      return largest + c.FileGrowth;
+    };
+    const int completed = RunKilledWriter(name, c.KillAtPost, sizeLimit, [](TEasyDataManager& table, int post) {
+      int64_t recNo = post / 3 - 1;
+      if (post % 3 != 0) {
+        recNo = table.RecordCount();
+        const TBytes record = Record(table, static_cast<uint32_t>(recNo + 1));
+        table.aaAddRecord(record.data(), -1);
       }
-      for (int post = 1; post < 10000; ++post) {
-        int64_t recNo = post / 3 - 1;
-        if (post % 3 != 0) {
-          recNo = table.RecordCount();
-          const TBytes record = Record(table, static_cast<uint32_t>(recNo + 1));
-          table.aaAddRecord(record.data(), -1);
-        }
-        table.aaWriteBLOBValue(PostNote(post), kObs, recNo);
-        if (post == c.KillAtPost && post % 2 == 1) raise(SIGKILL);
-        table.FlushBuffers();
-        if (write(pipeFds[1], &post, sizeof post) != sizeof post) _exit(5);
-        if (post == c.KillAtPost) raise(SIGKILL);
-      }
-      _exit(6);
+      table.aaWriteBLOBValue(PostNote(post), kObs, recNo);
     });
-    close(pipeFds[1]);
-    int completed = 0;
-    for (int post = 0; read(pipeFds[0], &post, sizeof post) == sizeof post;) completed = post;
-    close(pipeFds[0]);
-    ASSERT_TRUE(WIFSIGNALED(status) && (WTERMSIG(status) == SIGKILL || WTERMSIG(status) == SIGXFSZ)) << status;
-    if (c.KillAtPost) {
-      EXPECT_EQ(completed, c.KillAtPost - c.KillAtPost % 2);
-    }
 
     TEasyDatabaseManager db(name);
     TEasyDataManager table("T", db);

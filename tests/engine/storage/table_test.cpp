@@ -24,6 +24,7 @@
 #include "engine/storage/record_cache.h"
 #include "platform/sys/exception.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/killed_writer.h"
 #include "tests/support/small_table.h"
 #include "tests/support/temp_dir.h"
 
@@ -785,21 +786,6 @@ TEST(SharingTest, StoreModeFollowsTheConnectedDatasets) {
 // ---------------------------------------------------------------- across processes
 
 // Runs body in a child process; its exit status (or the signal that ended it).
-int InChild(const std::function<void()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    try {
-      body();
-    } catch (...) {
-      _exit(3);
-    }
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return status;
-}
-
 TEST(ProcessTest, ATableWrittenInAnotherProcessReadsBackIdentically) {
   TTempDir dir;
   const std::string name = dir.File("db.edb");
@@ -879,42 +865,18 @@ TEST(ProcessTest, AKilledWriterLosesNoCompletedPost) {
     }
     // The file that grows: the database file, or the table's record file.
     const int64_t startSize = std::filesystem::file_size(c.DatabaseFile ? name : dir.File("T.dat"));
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const int status = InChild([&] {
-      close(pipeFds[0]);
-      TEasyDatabaseManager db(name);
-      TEasyDataManager table("T", db);
-      if (table.OpenTable() != otOk) _exit(4);
-      if (c.FileGrowth > 0) {
-        const auto size = static_cast<rlim_t>(startSize + c.FileGrowth);
-        const rlimit limit{size, size};
-        setrlimit(RLIMIT_FSIZE, &limit);
-      }
-      for (int post = 1; post < 10000; ++post) {
-        const bool update = post % 3 == 0;
-        const int recNo = update ? post / 3 - 1 : static_cast<int>(table.RecordCount());
-        const TBytes record = CustomerRecord(table, recNo + 1, post, "POST " + std::to_string(post), post);
-        if (update) {
-          table.aaUpdateRecord(record.data(), -1, recNo);
-        } else {
-          table.aaAddRecord(record.data(), -1);
-        }
-        if (post == c.KillAtPost && post % 2 == 1) raise(SIGKILL);
-        table.FlushBuffers();
-        if (write(pipeFds[1], &post, sizeof post) != sizeof post) _exit(5);
-        if (post == c.KillAtPost) raise(SIGKILL);
-      }
-      _exit(6);
-    });
-    close(pipeFds[1]);
-    int completed = 0;
-    for (int post = 0; read(pipeFds[0], &post, sizeof post) == sizeof post;) completed = post;
-    close(pipeFds[0]);
-    ASSERT_TRUE(WIFSIGNALED(status) && (WTERMSIG(status) == SIGKILL || WTERMSIG(status) == SIGXFSZ)) << status;
-    if (c.KillAtPost) {
-      EXPECT_EQ(completed, c.KillAtPost - c.KillAtPost % 2);
-    }
+    const int completed = RunKilledWriter(
+        name, c.KillAtPost, [&] { return c.FileGrowth > 0 ? startSize + c.FileGrowth : 0; },
+        [](TEasyDataManager& table, int post) {
+          const bool update = post % 3 == 0;
+          const int recNo = update ? post / 3 - 1 : static_cast<int>(table.RecordCount());
+          const TBytes record = CustomerRecord(table, recNo + 1, post, "POST " + std::to_string(post), post);
+          if (update) {
+            table.aaUpdateRecord(record.data(), -1, recNo);
+          } else {
+            table.aaAddRecord(record.data(), -1);
+          }
+        });
 
     TEasyDatabaseManager db(name);
     TEasyDataManager table("T", db);
