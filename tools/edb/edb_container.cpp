@@ -104,6 +104,14 @@ std::unique_ptr<TESingleFileSystem> OpenForWriting(const TCommandLine& line) {
   return fs;
 }
 
+std::unique_ptr<TEasyDatabaseManager> OpenDatabase(const TCommandLine& line) {
+  const std::string& fileName = line.Positional[0];
+  auto db = std::make_unique<TEasyDatabaseManager>(fileName, GivenPassword(line).value_or(""), dfmNormal, false, true);
+  if (!db->GetExists() || !db->OpenESFSFile())
+    throw Exception("cannot open the database " + fileName + " (missing, damaged, or the password is wrong)");
+  return db;
+}
+
 namespace {
 
 std::string LocalTimeText(uint64_t fileTime) {

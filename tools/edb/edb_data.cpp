@@ -260,16 +260,12 @@ int EdbSample(const TEdbArgs& args) {
 
 int EdbExport(const TEdbArgs& args) {
   const TCommandLine line = ParseArgs(args, 2, 3, kExportUsage);
-  const std::string& fileName = line.Positional[0];
-  const std::string password = GivenPassword(line).value_or("");
-  TEasyDatabaseManager db(fileName, password, dfmNormal, false, true);
-  if (!db.GetExists() || !db.OpenESFSFile())
-    throw Exception("cannot open the database " + fileName + " (missing, damaged, or the password is wrong)");
+  std::unique_ptr<TEasyDatabaseManager> db = OpenDatabase(line);
   const std::string tableName = Utf8ToAnsi(line.Positional[1]);
-  if (!db.aaFileExists(tableName + ".dat", fsmDefault))
-    throw Exception("no table " + line.Positional[1] + " in " + fileName);
-  TEasyDataManager table(tableName, db);
-  table.SetPassword(password);
+  if (!db->aaFileExists(tableName + ".dat", fsmDefault))
+    throw Exception("no table " + line.Positional[1] + " in " + line.Positional[0]);
+  TEasyDataManager table(tableName, *db);
+  table.SetPassword(GivenPassword(line).value_or(""));
   switch (table.OpenTable()) {
     case otOk:
       break;

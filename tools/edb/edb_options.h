@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/easy_database_manager.h"
 #include "engine/storage/single_file_system.h"
 #include "tools/edb/commands.h"
 
@@ -35,3 +36,7 @@ std::optional<std::string> PromptPassword(const char* prompt);
 std::unique_ptr<TESingleFileSystem> OpenContainer(const TCommandLine& line, uint32_t mode);
 // The same for writing; raises when the file can only be read.
 std::unique_ptr<TESingleFileSystem> OpenForWriting(const TCommandLine& line);
+// Opens the database file (the first positional argument) read-only as a
+// database of tables; raises when it is missing, damaged, or the given
+// password is wrong.
+std::unique_ptr<TEasyDatabaseManager> OpenDatabase(const TCommandLine& line);

@@ -1,7 +1,9 @@
 // edb's table commands. They open the database read-only; a database file's
-// password comes from EDB_PASSWORD. Names are Windows-1252 inside the file
+// password comes from EDB_PASSWORD or --password-file. Names are Windows-1252 inside the file
 // and UTF-8 on the terminal.
 #include "tools/edb/edb_table.h"
+
+#include "tools/edb/edb_options.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,15 +19,6 @@
 #include "platform/text/ansi.h"
 
 namespace {
-
-std::unique_ptr<TEasyDatabaseManager> OpenDatabase(const std::string& fileName) {
-  const char* password = std::getenv("EDB_PASSWORD");
-  auto db = std::make_unique<TEasyDatabaseManager>(fileName, password ? Utf8ToAnsi(password) : std::string(),
-                                                   dfmNormal, false, true);
-  if (!db->GetExists() || !db->OpenESFSFile())
-    throw Exception("cannot open the database " + fileName + " (missing, damaged, or EDB_PASSWORD is wrong)");
-  return db;
-}
 
 // The size a column is declared with: the length of strings and bytes, else
 // the bytes it takes.
@@ -75,8 +68,8 @@ void PrintIndexes(TEasyDatabaseManager& db, const std::string& table, const Tabl
 }  // namespace
 
 int EdbTables(const TEdbArgs& args) {
-  if (args.size() != 1) throw Exception("usage: edb tables FILE");
-  std::unique_ptr<TEasyDatabaseManager> db = OpenDatabase(args[0]);
+  const TCommandLine line = ParseArgs(args, 1, 1, "edb tables FILE");
+  std::unique_ptr<TEasyDatabaseManager> db = OpenDatabase(line);
   std::vector<std::string> tables = db->GetNonTempTablesList();
   std::sort(tables.begin(), tables.end(), [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; });
   for (const std::string& table : tables) std::printf("%s\n", AnsiToUtf8(table).c_str());
@@ -84,14 +77,15 @@ int EdbTables(const TEdbArgs& args) {
 }
 
 int EdbSchema(const TEdbArgs& args) {
-  if (args.size() != 2) throw Exception("usage: edb schema FILE TABLE");
-  std::unique_ptr<TEasyDatabaseManager> db = OpenDatabase(args[0]);
-  const std::string table = Utf8ToAnsi(args[1]);
-  if (!db->aaFileExists(table + ".dat", fsmDefault)) throw Exception("no table " + args[1] + " in " + args[0]);
+  const TCommandLine line = ParseArgs(args, 2, 2, "edb schema FILE TABLE");
+  std::unique_ptr<TEasyDatabaseManager> db = OpenDatabase(line);
+  const std::string table = Utf8ToAnsi(line.Positional[1]);
+  if (!db->aaFileExists(table + ".dat", fsmDefault))
+    throw Exception("no table " + line.Positional[1] + " in " + line.Positional[0]);
   // The header and the column definitions are never enciphered: no table
   // password is needed to show them.
   TAbstractFile* file = db->OpenFile(table + ".dat", fsmDefault, true, false, false);
-  if (!file) throw Exception("cannot open table " + args[1]);
+  if (!file) throw Exception("cannot open table " + line.Positional[1]);
   TableHeaderType header;
   std::vector<TFieldHeader> fields;
   try {
