@@ -2,9 +2,6 @@
 // automatic indexes, orders kept in step with added, changed and deleted
 // records, the index file with its damaged and stale forms, and a writer
 // killed while it appends.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -29,6 +26,7 @@
 #include "tests/support/pinned_locale.h"
 #include "tests/support/small_table.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/killed_writer.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -508,7 +506,7 @@ TEST(IndexProcessTest, AKilledWriterLeavesOrdersThatAreRightAfterReopening) {
   struct TKillCase {
     bool DatabaseFile;
     int ClosedRecords;  // records written and closed before the child starts
-    int KillAtPost;
+    int KillAtPost;     // before its flush when odd, after it when even
   };
   std::vector<TKillCase> cases;
   for (const bool file : {true, false})
@@ -516,7 +514,7 @@ TEST(IndexProcessTest, AKilledWriterLeavesOrdersThatAreRightAfterReopening) {
       for (const int post : {1, 5, 14, 30}) cases.push_back({file, closed, post});
   for (const TKillCase& c : cases) {
     SCOPED_TRACE(std::string(c.DatabaseFile ? "database file" : "directory") + ", " +
-                 std::to_string(c.ClosedRecords) + " closed, killed after post " + std::to_string(c.KillAtPost));
+                 std::to_string(c.ClosedRecords) + " closed, killed at post " + std::to_string(c.KillAtPost));
     TTempDir dir;
     const std::string name = c.DatabaseFile ? dir.File("db.edb") : dir.Path().string();
     auto addRecord = [](TEasyDataManager& table, int n, int currentIndex) {
@@ -533,27 +531,19 @@ TEST(IndexProcessTest, AKilledWriterLeavesOrdersThatAreRightAfterReopening) {
       table.CloseTable();
       TPFSManager::Instance().ClosePhysESFS(name);
     }
-    const pid_t pid = fork();
-    if (pid == 0) {
-      TEasyDatabaseManager db(name);
-      TEasyDataManager table("T", db);
-      if (table.OpenTable() != otOk) _exit(4);
-      const int nameIndex = table.InternalGetIndexNo("IX_NOME");
-      for (int post = 1; post < 1000; ++post) {
-        addRecord(table, c.ClosedRecords + post, nameIndex);
-        table.FlushBuffers();
-        if (post == c.KillAtPost) raise(SIGKILL);
-      }
-      _exit(6);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const int completed = RunKilledWriter(
+        name, c.KillAtPost, [] { return int64_t{0}; },
+        [&](TEasyDataManager& table, int post) {
+          addRecord(table, c.ClosedRecords + post, table.InternalGetIndexNo("IX_NOME"));
+        });
 
     TEasyDatabaseManager db(name);
     TEasyDataManager table("T", db);
     ASSERT_EQ(table.OpenTable(), otOk);
-    EXPECT_EQ(table.RecordCount(), c.ClosedRecords + c.KillAtPost);
+    // The post under way when the child died may or may not have reached
+    // the file; every completed one has.
+    const int64_t written = table.RecordCount() - c.ClosedRecords;
+    EXPECT_TRUE(written == completed || written == completed + 1) << "completed " << completed;
     ExpectOrdersRight(table);
     table.CloseTable();
     TPFSManager::Instance().ClosePhysESFS(name);
