@@ -1,8 +1,13 @@
-// edb's maintenance commands. compact and repair print the rebuild's log and
-// succeed when the rebuild did; passwd takes the new password from
-// EDB_NEW_PASSWORD, from --new-password-file, or from a prompt without echo
-// (asked twice), never from the command line itself.
+// edb's maintenance commands. compact prints the rebuild's log and succeeds
+// when the rebuild did. repair rebuilds the container and then repairs every
+// table by copying it into a fresh one, printing one log of both, and
+// succeeds only when all of it did; an enciphered table takes the database's
+// password, or one asked for on a terminal. passwd takes the new password
+// from EDB_NEW_PASSWORD, from --new-password-file, or from a prompt without
+// echo (asked twice), never from the command line itself.
 #include "tools/edb/edb_maintenance.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +15,12 @@
 #include <string>
 
 #include "engine/storage/container_format.h"
+#include "engine/storage/easy_data_manager.h"
+#include "engine/storage/easy_database_manager.h"
+#include "engine/storage/esfs_plain_file_system.h"
+#include "engine/storage/pfs_manager.h"
 #include "engine/storage/single_file_system.h"
+#include "engine/storage/table_repair.h"
 #include "platform/sys/exception.h"
 #include "platform/text/ansi.h"
 #include "tools/edb/edb_options.h"
@@ -29,13 +39,91 @@ std::optional<std::string> TakeOption(TEdbArgs& args, const std::string& name, b
   return std::nullopt;
 }
 
-int Rebuild(const TCommandLine& line, bool deleteDamaged) {
-  std::unique_ptr<TESingleFileSystem> fs = OpenForWriting(line);
-  std::string log;
-  const bool done = fs->Repair(log, deleteDamaged);
-  std::fputs(AnsiToUtf8(log).c_str(), stdout);
-  if (!done && fs->LastError() != 0) std::fprintf(stderr, "error code %d\n", fs->LastError());
-  return done ? 0 : 1;
+// Rebuilds the container, appending its findings to log.
+bool Rebuild(TESingleFileSystem& fs, bool deleteDamaged, std::string& log) {
+  const bool done = fs.Repair(log, deleteDamaged);
+  if (!done && fs.LastError() != 0) std::fprintf(stderr, "error code %d\n", fs.LastError());
+  return done;
+}
+
+// The percent done, on standard error when that is a terminal.
+class TProgressLine {
+public:
+  void Show(int percent) {
+    if (percent == FShown || !isatty(STDERR_FILENO)) return;
+    FShown = percent;
+    std::fprintf(stderr, "\r%3d%%%s", percent, percent == 100 ? "\n" : "");
+  }
+
+private:
+  int FShown = -1;
+};
+
+// The database for writing, with the password given or, when that does not
+// open it, one asked for on a terminal; password receives the one that did.
+std::unique_ptr<TEasyDatabaseManager> OpenDatabaseForWriting(const TCommandLine& line, std::string& password) {
+  const std::string& fileName = line.Positional[0];
+  const std::optional<std::string> given = GivenPassword(line);
+  password = given.value_or("");
+  auto db = std::make_unique<TEasyDatabaseManager>(fileName, password);
+  if (!db->GetExists()) throw Exception("no database " + fileName);
+  if (!db->OpenESFSFile() && !given) {
+    if (const std::optional<std::string> typed = PromptPassword("Password: ")) {
+      password = *typed;
+      db = std::make_unique<TEasyDatabaseManager>(fileName, password);
+    }
+  }
+  if (!db->OpenESFSFile())
+    throw Exception("cannot open the database " + fileName + " (damaged, or the password is wrong)");
+  if (db->ReadOnly())
+    throw Exception("the database file is read-only or open for writing by another process: " + fileName);
+  return db;
+}
+
+// The password that opens a table: the database's, else one asked for on a
+// terminal until it fits; nothing when none can be had.
+std::optional<std::string> TablePassword(TEasyDatabaseManager& db, const std::string& table,
+                                         const std::string& password) {
+  std::string candidate = password;
+  while (!TablePasswordFits(db, table, candidate)) {
+    const std::string prompt = "Password of table \"" + AnsiToUtf8(table) + "\": ";
+    const std::optional<std::string> typed = PromptPassword(prompt.c_str());
+    if (!typed || typed->empty()) return std::nullopt;
+    candidate = *typed;
+  }
+  return candidate;
+}
+
+// Repairs every table in list order, appending the log of each one that lost
+// something (and dropping it when asked). False when any did, or when an
+// enciphered table's password could not be had, which ends the repair.
+bool RepairTables(TEasyDatabaseManager& db, const std::string& password, bool dropDamaged, std::string& log,
+                  TProgressLine& progress) {
+  const std::vector<std::string> tables = db.GetNonTempTablesList();
+  bool result = true;
+  for (size_t done = 0; done < tables.size(); ++done) {
+    const std::string& table = tables[done];
+    if (!db.aaFileExists(table + ".dat", fsmDefault)) continue;
+    const std::optional<std::string> tablePassword = TablePassword(db, table, password);
+    if (!tablePassword) {
+      log += "\r\nRepairDatabase cancelled. Original database file restored.";
+      return false;
+    }
+    std::string tableLog;
+    const auto share = [&](int percent) {
+      progress.Show(50 + static_cast<int>((50 * (100 * done + percent)) / (100 * tables.size())));
+    };
+    if (!RepairTable(db, table, *tablePassword, tableLog, share)) {
+      result = false;
+      log += "Table \"" + table + "\" repaired with errors. Error log:\r\n" + tableLog + "\r\n";
+      if (dropDamaged) {
+        TEasyDataManager(table, db).DeleteTable();
+        log += "Table deleted.\r\n";
+      }
+    }
+    share(100);
+  }
+  return result;
 }
 
 std::string NewPassword(const std::optional<std::string>& passwordFile) {
@@ -50,12 +138,43 @@ std::string NewPassword(const std::optional<std::string>& passwordFile) {
 
 }  // namespace
 
-int EdbCompact(const TEdbArgs& args) { return Rebuild(ParseArgs(args, 1, 1, "edb compact FILE"), false); }
+int EdbCompact(const TEdbArgs& args) {
+  std::unique_ptr<TESingleFileSystem> fs = OpenForWriting(ParseArgs(args, 1, 1, "edb compact FILE"));
+  std::string log;
+  const bool done = Rebuild(*fs, false, log);
+  std::fputs(AnsiToUtf8(log).c_str(), stdout);
+  return done ? 0 : 1;
+}
 
+// As the database component repairs a database: the container (of a database
+// file) first, then the tables. Unlike the component, a container that could
+// not be rebuilt counts as a failure too.
 int EdbRepair(const TEdbArgs& args) {
   TEdbArgs rest = args;
   const bool drop = TakeOption(rest, "--drop-damaged", false).has_value();
-  return Rebuild(ParseArgs(rest, 1, 1, "edb repair FILE [--drop-damaged]"), drop);
+  const TCommandLine line = ParseArgs(rest, 1, 1, "edb repair FILE [--drop-damaged]");
+  std::string password;
+  const std::unique_ptr<TEasyDatabaseManager> db = OpenDatabaseForWriting(line, password);
+  TProgressLine progress;
+  bool done = true;
+  progress.Show(0);
+  if (auto* store = dynamic_cast<TESFSPlainFileSystem*>(TPFSManager::Instance().FindPFS(db->DatabaseName(), fsmESFS))) {
+    TESingleFileSystem& container = store->Container();
+    container.OnProgress = [&](int percent, bool&) { progress.Show(percent / 2); };
+    std::string log;
+    done = Rebuild(container, drop, log);
+    container.OnProgress = nullptr;
+    // Shown now, in case a table's repair raises.
+    std::fputs(AnsiToUtf8(log).c_str(), stdout);
+    std::fflush(stdout);
+  }
+  progress.Show(50);
+  std::string log;
+  done = RepairTables(*db, password, drop, log, progress) && done;
+  progress.Show(100);
+  std::fputs(AnsiToUtf8(log).c_str(), stdout);
+  db->CloseESFSFile();
+  return done ? 0 : 1;
 }
 
 int EdbPasswd(const TEdbArgs& args) {

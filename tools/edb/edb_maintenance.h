@@ -1,6 +1,7 @@
-// edb's maintenance commands on a database file's container: compact it,
-// repair it (optionally dropping damaged inner files) and change its
-// password, all by rebuilding the container into a fresh file.
+// edb's maintenance commands: compact a database file's container and change
+// its password, both by rebuilding the container into a fresh file; repair a
+// database, rebuilding its container (optionally dropping damaged inner
+// files) and then every table (optionally dropping those that lost records).
 #pragma once
 
 #include "tools/edb/commands.h"

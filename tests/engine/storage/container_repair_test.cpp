@@ -2,7 +2,8 @@
 // file with its bytes, passwords, attributes and times; re-encryption under a
 // new password; cancel, lack of space, damaged pages, the aside name, a
 // writer elsewhere and the refusals; and a process killed at every step of a
-// rebuild, after which the database still opens with all its files.
+// rebuild, after which the database still opens with all its files, and its
+// customer table with every record, note and index order.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,13 +13,18 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "engine/storage/container_repair.h"
+#include "engine/storage/easy_data_manager.h"
+#include "engine/storage/easy_database_manager.h"
 #include "engine/storage/password_header.h"
 #include "engine/storage/single_file_system.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/file_lock.h"
+#include "tests/support/killed_writer.h"
+#include "tests/support/small_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -349,12 +355,32 @@ TEST_F(ContainerRebuildTest, Refusals) {
   EXPECT_TRUE(Leftovers().empty());
 }
 
+// Runs a rebuild in a child process and kills it at its killAt-th step: each
+// progress event, each page written, the end of the copy, the aside name, the
+// swap, the deletion of the old file. rebuild opens the container, gives it
+// the progress event and rebuilds it. True when the child got through every
+// step and the rebuild succeeded, false when it was killed.
+bool RebuildKilledAt(int killAt, const std::function<bool(const TESingleFileSystem::TProgressEvent&)>& rebuild) {
+  const int status = InChild([&] {
+    int steps = 0;
+    auto step = [&] {
+      if (++steps == killAt) ::raise(SIGKILL);
+    };
+    RebuildHooks().OnStep = [&](TRebuildStep) { step(); };
+    if (!rebuild([&](int, bool&) { step(); })) ::_exit(1);
+  });
+  if (WIFSIGNALED(status)) {
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    return false;
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return true;
+}
+
 // A child process rebuilds the database (compaction, or a new password) and
-// is killed at its n-th step (each progress event, each page written, the end
-// of the copy, the aside name, the swap, the deletion of the old file), for
-// n = 1, 2, ... until it gets through. After every kill the database opens as
-// it is, under the old password or, once swapped, the new one, with every
-// file and byte, and can be rebuilt again.
+// is killed at its n-th step, for n = 1, 2, ... until it gets through. After
+// every kill the database opens as it is, under the old password or, once
+// swapped, the new one, with every file and byte, and can be rebuilt again.
 TEST_F(ContainerRebuildTest, KilledAtAnyStepTheDatabaseOpensWithAllItsFiles) {
   Build("senha");
   const std::string pristine = ReadFile(Name());
@@ -367,33 +393,12 @@ TEST_F(ContainerRebuildTest, KilledAtAnyStepTheDatabaseOpensWithAllItsFiles) {
       TTempDir dir;
       const std::string name = dir.File("db.edb");
       WriteFile(name, pristine);
-      const pid_t pid = ::fork();
-      ASSERT_GE(pid, 0);
-      if (pid == 0) {
-        int steps = 0;
-        auto step = [&] {
-          if (++steps == killAt) ::raise(SIGKILL);
-        };
-        RebuildHooks().OnStep = [&](TRebuildStep) { step(); };
-        try {
-          TESingleFileSystem fs(name, kOpenReadWrite, "senha");
-          fs.OnProgress = [&](int, bool&) { step(); };
-          std::string log;
-          const bool done = std::string(newPassword) == "senha" ? fs.Repair(log, false)
-                                                                 : fs.ChangeEncryption(newPassword, {}, {});
-          ::_exit(done ? 0 : 1);
-        } catch (...) {
-          ::_exit(2);
-        }
-      }
-      int status = 0;
-      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-      finished = WIFEXITED(status);
-      if (finished) {
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-      } else {
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-      }
+      finished = RebuildKilledAt(killAt, [&](const TESingleFileSystem::TProgressEvent& progress) {
+        TESingleFileSystem fs(name, kOpenReadWrite, "senha");
+        fs.OnProgress = progress;
+        std::string log;
+        return std::string(newPassword) == "senha" ? fs.Repair(log, false) : fs.ChangeEncryption(newPassword, {}, {});
+      });
 
       std::unique_ptr<TESingleFileSystem> fs;
       for (const char* password : {"senha", newPassword}) {
@@ -411,6 +416,110 @@ TEST_F(ContainerRebuildTest, KilledAtAnyStepTheDatabaseOpensWithAllItsFiles) {
       ExpectContent(*fs);
     }
   }
+}
+
+// ---------------------------------------------------------------- a table through a killed compaction
+
+const int kObs = 3;  // the memo column of the customer table below
+
+// Everything the customer table holds, read through the table layer.
+struct TCustomerTable {
+  std::vector<TBytes> Records;
+  std::vector<std::string> Notes;
+  std::vector<int32_t> NameOrder;
+  int32_t Counter = 0;
+
+  bool operator==(const TCustomerTable&) const = default;
+};
+
+// Opens the database file as the register would, with no one's help, and
+// reads the customer table.
+TCustomerTable ReadCustomers(const std::string& name) {
+  TCustomerTable contents;
+  TEasyDatabaseManager db(name);
+  EXPECT_TRUE(db.OpenESFSFile());
+  EXPECT_FALSE(db.ReadOnly());
+  {
+    TEasyDataManager table("CLIENTES", db);
+    EXPECT_EQ(table.OpenTable(), otOk);
+    if (table.Active()) {
+      for (int64_t r = 0; r < table.RecordCount(); ++r) {
+        contents.Records.push_back(ReadBack(table, r));
+        contents.Notes.push_back(table.aaReadBLOBValue(kObs, r));
+      }
+      contents.NameOrder = table.IndexOrder(table.InternalGetIndexNo("NOME_IDX"));
+      contents.Counter = table.TableHeader().sequenceValue;
+    }
+  }
+  db.CloseESFSFile();
+  return contents;
+}
+
+// A database file of small pages whose customer table (with notes of up to a
+// few pages and an index on the name) lost every third customer and had
+// notes rewritten, beside the free pages of a table dropped.
+void BuildCustomers(const std::string& name) {
+  TEasyDatabaseManager db(name, "", dfmCompact);
+  db.CreateDatabase();
+  {
+    TEasyDataManager dropped("RASCUNHO", db);
+    dropped.CreateTable({{"TEXTO", ftMemo}});
+    ASSERT_EQ(dropped.OpenTable(), otOk);
+    TBytes record(dropped.Layout().recInfoBufferSize, 0);
+    dropped.aaAddRecord(record.data(), -1);
+    dropped.aaWriteBLOBValue(Pattern(5000, 'r'), 0, 0);
+    dropped.DeleteTable();
+  }
+  {
+    std::vector<TFieldDef> fields = kCustomerFields;
+    fields.push_back({"OBS", ftMemo});
+    TEasyDataManager table("CLIENTES", db);
+    table.CreateTable(fields, {{"NOME_IDX", "NOME"}});
+    ASSERT_EQ(table.OpenTable(), otOk);
+    for (int i = 0; i < 24; ++i) {
+      TBytes record = CustomerRecord(table, i + 1, 1000 + i, "Cliente " + std::to_string(23 - i), i * 2.5);
+      const std::string note = Pattern(static_cast<size_t>(i % 4) * 450, static_cast<char>('a' + i));
+      table.Layout().SetNull(record.data(), kObs, note.empty());
+      table.aaAddRecord(record.data(), -1);
+      if (!note.empty()) table.aaWriteBLOBValue(note, kObs, i);
+    }
+    for (int64_t r = table.RecordCount() - 1; r >= 0; r -= 3) table.aaDeleteRecord(-1, r);
+    for (int64_t r = 0; r < table.RecordCount(); r += 4) table.aaWriteBLOBValue(Pattern(700, 'z'), kObs, r);
+  }
+  db.CloseESFSFile();
+}
+
+// Compaction in a child process killed at its n-th step, for n = 1, 2, ...
+// until it gets through: after every kill the database opens by itself, and
+// the customer table with it, holding every record, note and index order it
+// held before. The finished compaction leaves a smaller file.
+TEST(CompactionKillTest, KilledAtAnyStepTheTableKeepsEveryRecordAndNote) {
+  TTempDir fixture;
+  const std::string original = fixture.File("db.edb");
+  BuildCustomers(original);
+  const std::string pristine = ReadFile(original);
+  const TCustomerTable expected = ReadCustomers(original);
+  ASSERT_EQ(expected.Records.size(), 16u);
+  bool finished = false;
+  int killAt = 1;
+  for (; !finished; ++killAt) {
+    SCOPED_TRACE(killAt);
+    ASSERT_LT(killAt, 1000);
+    TTempDir dir;
+    const std::string name = dir.File("db.edb");
+    WriteFile(name, pristine);
+    finished = RebuildKilledAt(killAt, [&](const TESingleFileSystem::TProgressEvent& progress) {
+      TESingleFileSystem fs(name, kOpenReadWrite);
+      fs.OnProgress = progress;
+      std::string log;
+      return fs.Repair(log, false);
+    });
+    EXPECT_TRUE(ReadCustomers(name) == expected);
+    if (finished) {
+      EXPECT_LT(std::filesystem::file_size(name), pristine.size());
+    }
+  }
+  EXPECT_GT(killAt, 30);  // the kills fell on many different steps
 }
 
 }  // namespace

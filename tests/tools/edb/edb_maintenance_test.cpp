@@ -1,12 +1,17 @@
 // The maintenance commands of edb, run as a separate program: compact a
 // container that has dead pages, repair one with a damaged page (keeping the
-// file with a zeroed page or dropping it), and change the password from each
-// of the places a new password may come from.
+// file with a zeroed page or dropping it), repair the tables of a database
+// (a damaged one kept with its backup or dropped, an enciphered one with its
+// password), and change the password from each of the places a new password
+// may come from.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "engine/storage/easy_data_manager.h"
+#include "engine/storage/easy_database_manager.h"
 #include "engine/storage/single_file_system.h"
+#include "tests/support/small_table.h"
 #include "tests/tools/edb/edb_runner.h"
 
 namespace {
@@ -79,6 +84,114 @@ TEST_F(EdbMaintenanceTest, RepairOfADamagedPage) {
     }
     EXPECT_EQ(Edb("get db.edb small.bin -").Out, "pequeno");
   }
+}
+
+// What a table of db.edb holds, read in this process, which lets the file go
+// again before edb runs next.
+struct TTableSummary {
+  int64_t Records = -1;  // -1: the table does not open
+  int BlobValues = 0;    // values that are not empty
+};
+
+class EdbTableRepairTest : public EdbMaintenanceTest {
+ protected:
+  TTableSummary Summary(const std::string& table, const std::string& password = {}) {
+    TTableSummary summary;
+    TEasyDatabaseManager db(FDir.File("db.edb"));
+    if (db.OpenESFSFile()) {
+      TEasyDataManager data(table, db);
+      data.SetPassword(password);
+      if (data.OpenTable() == otOk) {
+        summary.Records = data.RecordCount();
+        for (int64_t r = 0; r < data.RecordCount(); ++r)
+          for (int f = 0; f < static_cast<int>(data.Fields().size()); ++f)
+            if (IsBlobType(data.Fields()[f].Type) && !data.aaReadBLOBValue(f, r).empty()) ++summary.BlobValues;
+      }
+    }
+    db.CloseESFSFile();
+    return summary;
+  }
+
+  // Overwrites bytes of an inner file of db.edb.
+  void Damage(const std::string& innerFile, int64_t at) {
+    TESingleFileSystem fs(FDir.File("db.edb"), kOpenReadWrite);
+    const int32_t h = fs.FileOpen(innerFile, kFileOpenReadWrite);
+    ASSERT_GE(h, 0);
+    const std::string garbage(16, '\xAB');
+    ASSERT_EQ(fs.FileSeek(h, 0, at), at);
+    ASSERT_EQ(fs.FileWrite(h, garbage.data(), 16), 16);
+    fs.FileClose(h);
+  }
+};
+
+// A sample database repairs without a word; with its BLOB index damaged the
+// customers come back without their notes, the original stays as the backup,
+// and with --drop-damaged the repaired table goes.
+TEST_F(EdbTableRepairTest, ASampleWithADamagedTable) {
+  struct TCase {
+    const char* Options;
+    const char* Tail;
+    const char* Tables;
+  };
+  for (const TCase& c : {TCase{"", "", "SOLVARIS\nSOLVARIS_backup\n"},
+                         TCase{" --drop-damaged", "Table deleted.\r\n", "SOLVARIS_backup\n"}}) {
+    SCOPED_TRACE(c.Options);
+    std::filesystem::remove(FDir.File("db.edb"));
+    ASSERT_EQ(Edb("sample db.edb --customers 40").Status, 0);
+    const TTableSummary sound = Summary("SOLVARIS");
+    ASSERT_EQ(sound.Records, 40);
+    ASSERT_GT(sound.BlobValues, 0);
+    TRun run = Edb(std::string("repair db.edb") + c.Options);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(Edb("tables db.edb").Out, "SOLVARIS\n");
+    EXPECT_EQ(Summary("SOLVARIS").BlobValues, sound.BlobValues);
+
+    Damage("SOLVARIS.bif", 4);
+    run = Edb(std::string("repair db.edb") + c.Options);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, std::string("Table \"SOLVARIS\" repaired with errors. Error log:\r\n"
+                                   "Error in TEasyDataset.RepairTable - BLOB index is damaged, BLOB values are lost.\r\n"
+                                   "Errors occured while repairing table. Original table is copied as "
+                                   "\"SOLVARIS_backup\"\r\n") +
+                           c.Tail);
+    EXPECT_FALSE(Leftover());
+    EXPECT_EQ(Edb("tables db.edb").Out, c.Tables);
+    if (!*c.Tail) {
+      const TTableSummary repaired = Summary("SOLVARIS");
+      EXPECT_EQ(repaired.Records, 40);
+      EXPECT_EQ(repaired.BlobValues, 0);
+    }
+  }
+}
+
+// An enciphered table opens with the database's password; without one that
+// fits, the repair stops there and the table stays as it was.
+TEST_F(EdbTableRepairTest, AnEncipheredTableNeedsItsPassword) {
+  {
+    TEasyDatabaseManager db(FDir.File("db.edb"));
+    db.CreateDatabase();
+    {
+      TEasyDataManager table("SEGREDO", db);
+      table.SetPassword("senha");
+      table.SetEncrypted(true);
+      table.CreateTable(kCustomerFields);
+      ASSERT_EQ(table.OpenTable(), otOk);
+      for (uint32_t id = 1; id <= 3; ++id) table.aaAddRecord(CustomerRecord(table, id, 7, "Sigilo", 1).data(), -1);
+    }
+    db.CloseESFSFile();
+  }
+  TRun run = Edb("repair db.edb");
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Out, "\r\nRepairDatabase cancelled. Original database file restored.");
+  EXPECT_EQ(Summary("SEGREDO", "senha").Records, 3);
+  EXPECT_EQ(Edb("tables db.edb").Out, "SEGREDO\n");
+
+  run = Edb("repair db.edb", "senha");
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(Summary("SEGREDO", "senha").Records, 3);
+  EXPECT_EQ(Edb("tables db.edb").Out, "SEGREDO\n");
 }
 
 TEST_F(EdbMaintenanceTest, PasswdTakesTheNewPasswordFromEnvironmentOrFile) {
