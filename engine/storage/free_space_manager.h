@@ -31,6 +31,13 @@ class TFreeSpaceManager {
   bool IsPageFree(int32_t pageNo) const;
   // True for the PFS, GAM and SGAM pages themselves.
   bool IsMapPage(int32_t pageNo) const;
+  // For the integrity check: an extent's GAM bit (wholly free) and SGAM bit
+  // (mixed, free pages left), and the PFS and GAM page numbers (each GAM
+  // page's SGAM page follows it).
+  bool IsExtentFree(int32_t extent) const { return GAMBit(extent); }
+  bool IsExtentMixed(int32_t extent) const { return SGAMBit(extent); }
+  const std::vector<int32_t>& PFSPageMap() const { return FPFSPageMap; }
+  const std::vector<int32_t>& GAMPageMap() const { return FGAMPageMap; }
 
  private:
   struct TState {

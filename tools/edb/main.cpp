@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "tools/edb/commands.h"
+#include "tools/edb/edb_check.h"
 #include "tools/edb/edb_container.h"
 #include "tools/edb/edb_data.h"
 #include "tools/edb/edb_maintenance.h"
@@ -26,6 +27,7 @@ const TEdbCommand kCommands[] = {
     {"compact", "FILE", EdbCompact},
     {"repair", "FILE [--drop-damaged]", EdbRepair},
     {"passwd", "FILE [--new-password-file FILE]", EdbPasswd},
+    {"check", "FILE", EdbCheck},
     {"tables", "FILE", EdbTables},
     {"schema", "FILE TABLE", EdbSchema},
     {"sample", "FILE [--customers N] [--seed S]", EdbSample},

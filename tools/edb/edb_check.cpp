@@ -1,0 +1,76 @@
+// edb check FILE: checks the container (pages, directory, page maps,
+// free-space marks) and then every table (definitions, records, index
+// orders, BLOB values) without changing the file. Each finding is printed on
+// a line of its own, then a summary. The exit status is 0 when nothing is
+// damaged: unused space held by leaked pages or trailing bytes loses no data,
+// so it is reported but does not fail the check.
+#include "tools/edb/edb_check.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/storage/container_check.h"
+#include "engine/storage/easy_database_manager.h"
+#include "engine/storage/table_check.h"
+#include "platform/sys/exception.h"
+#include "platform/text/ansi.h"
+#include "tools/edb/edb_options.h"
+
+namespace {
+
+const char kUsage[] = "edb check FILE";
+
+// The tables of a container that opened; a finding when the container
+// cannot be opened as a database.
+TTableCheckResult CheckDatabaseTables(const std::string& fileName, const std::string& password) {
+  TEasyDatabaseManager database(fileName, password, dfmNormal, false, true);
+  if (database.OpenESFSFile()) return CheckTables(database, password);
+  TTableCheckResult result;
+  result.Findings.push_back({csDamage, "tables", "not checked: the container cannot be opened as a database"});
+  return result;
+}
+
+}  // namespace
+
+int EdbCheck(const TEdbArgs& args) {
+  const TCommandLine line = ParseArgs(args, 1, 1, kUsage);
+  const std::string& fileName = line.Positional[0];
+  if (!std::filesystem::is_regular_file(fileName)) throw Exception("no database file " + fileName);
+  std::optional<std::string> password = GivenPassword(line);
+  TContainerCheckResult container = CheckContainer(fileName, password.value_or(""));
+  if (container.PasswordRefused && !password) {
+    password = PromptPassword("Password: ");
+    if (!password)
+      throw Exception("the database file is encrypted: give its password in EDB_PASSWORD or --password-file");
+    container = CheckContainer(fileName, *password);
+  }
+  if (container.PasswordRefused) throw Exception("the password does not open " + fileName);
+
+  TTableCheckResult tables;
+  if (container.Opened) tables = CheckDatabaseTables(fileName, password.value_or(""));
+  int64_t damaged = 0, leaks = 0;
+  for (const std::vector<TCheckFinding>* findings : {&container.Findings, &tables.Findings}) {
+    for (const TCheckFinding& finding : *findings) {
+      ++(finding.Severity == csDamage ? damaged : leaks);
+      std::printf("%s %s: %s\n",
+                  finding.Severity == csDamage ? "damage:" : "unused space:", AnsiToUtf8(finding.Place).c_str(),
+                  AnsiToUtf8(finding.Text).c_str());
+    }
+  }
+  std::printf(
+      "checked %lld pages, %d files, %d tables, %lld records: %lld damage findings, %lld unused-space "
+      "findings\n",
+      static_cast<long long>(container.PagesChecked), container.FilesChecked, tables.TablesChecked,
+      static_cast<long long>(tables.RecordsChecked), static_cast<long long>(damaged), static_cast<long long>(leaks));
+  if (damaged > 0) {
+    std::printf("the file is damaged\n");
+  } else if (leaks > 0) {
+    std::printf("no damage; the unused space loses no data\n");
+  } else {
+    std::printf("no damage found\n");
+  }
+  return damaged > 0 ? 1 : 0;
+}
