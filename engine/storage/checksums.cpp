@@ -37,21 +37,40 @@ T LittleEndianAt(const unsigned char* bytes) {
   return value;
 }
 
-}  // namespace
-
 // Eight bytes at a time: the XOR of little-endian 64-bit words holds the XOR
 // of the even words in its low half and of the odd words in its high half.
-// Four independent lanes keep the processor busy on long buffers.
-uint32_t XorChecksum(const void* data, size_t size) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  uint64_t lanes[4] = {};
+// Independent lanes let the compiler use vector registers: four lanes fill
+// two 16-byte registers, eight lanes two 32-byte ones.
+template <size_t Lanes>
+[[gnu::always_inline]] inline uint32_t XorOfWords(const unsigned char* bytes, size_t size) {
+  uint64_t lanes[Lanes] = {};
   size_t i = 0;
   for (; i + sizeof lanes <= size; i += sizeof lanes)
-    for (size_t k = 0; k < 4; ++k) lanes[k] ^= LittleEndianAt<uint64_t>(bytes + i + 8 * k);
-  uint64_t wide = lanes[0] ^ lanes[1] ^ lanes[2] ^ lanes[3];
+    for (size_t k = 0; k < Lanes; ++k) lanes[k] ^= LittleEndianAt<uint64_t>(bytes + i + 8 * k);
+  uint64_t wide = 0;
+  for (uint64_t lane : lanes) wide ^= lane;
   for (; i + 8 <= size; i += 8) wide ^= LittleEndianAt<uint64_t>(bytes + i);
   if (i + 4 <= size) wide ^= LittleEndianAt<uint32_t>(bytes + i);
   return static_cast<uint32_t>(wide ^ wide >> 32);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Page checksums are taken on every page read and written: on processors
+// with AVX2 the wider registers nearly halve their cost.
+[[gnu::target("avx2")]] uint32_t XorOfWordsAvx2(const unsigned char* bytes, size_t size) {
+  return XorOfWords<8>(bytes, size);
+}
+#endif
+
+}  // namespace
+
+uint32_t XorChecksum(const void* data, size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return XorOfWordsAvx2(bytes, size);
+#endif
+  return XorOfWords<4>(bytes, size);
 }
 
 uint16_t Crc16(const void* data, size_t size) {

@@ -134,10 +134,20 @@ int32_t TDIRManager::AddItem(const TDirectoryElement& element) {
   return FArray.Count() - 1;
 }
 
+// An element whose bytes did not change (a file overwritten within its size
+// in the same two seconds) needs no write. When the write fails the element
+// keeps what the page on disk holds, so that writing it again is not skipped.
 void TDIRManager::WriteItem(int32_t elementNo, const TDirectoryElement& element) {
+  const TDirectoryElement stored = FArray.Item(elementNo);
+  if (std::memcmp(&stored, &element, sizeof element) == 0) return;
   FArray.Set(elementNo, element);
-  WriteDirPage(static_cast<size_t>(elementNo / FElementsPerPage),
-               "TDIRManager.WriteItem - can not save page, pageNo = ");
+  try {
+    WriteDirPage(static_cast<size_t>(elementNo / FElementsPerPage),
+                 "TDIRManager.WriteItem - can not save page, pageNo = ");
+  } catch (const std::exception&) {
+    FArray.Set(elementNo, stored);
+    throw;
+  }
 }
 
 int32_t TDIRManager::ResolveFolder(std::string_view path) const {

@@ -172,8 +172,10 @@ bool TFreeSpaceManager::GetPages(int32_t count, int32_t startPage, std::vector<i
       Restore(saved);
       throw Exception("TFreeSpaceManager.GetPages - AddExtents does not append any extents.");
     }
-    // The header, saved by AppendPages, carries the new map page counts too.
-    if (!FPFM.AppendPages(epc * added)) {
+    // The header carries the new map page counts too. It is saved with the
+    // map pages below: in the same transfer when they follow it, otherwise
+    // just before them.
+    if (!FPFM.AppendPages(epc * added, false)) {
       Restore(saved);
       return false;
     }
@@ -185,11 +187,13 @@ bool TFreeSpaceManager::GetPages(int32_t count, int32_t startPage, std::vector<i
     }
   }
   const int32_t highest = *std::max_element(result.begin(), result.end());
-  if (highest >= FHeader.TOTALPageCount && !FPFM.AppendPages(highest - FHeader.TOTALPageCount + 1)) {
+  if (highest >= FHeader.TOTALPageCount && !FPFM.AppendPages(highest - FHeader.TOTALPageCount + 1, false)) {
     Restore(saved);
+    FPFM.FlushSFHeader();
     return false;
   }
   SaveDirtyPages();
+  FPFM.FlushSFHeader();
   return true;
 }
 

@@ -235,7 +235,7 @@ int64_t TESFSHugeFile::Read(const TBufferList& buffers) {
 
 int64_t TESFSHugeFile::Write(const TBufferList& buffers) {
   const int64_t count = TotalSize(buffers);
-  if (FReadOnly || count <= 0) return 0;
+  if (FReadOnly || FParts.empty() || count <= 0) return 0;
   FChangeStamp = NewChangeStamp();
   if (FPosition + count > FSize) {
     int64_t position = FPosition;
@@ -275,6 +275,7 @@ int64_t TESFSHugeFile::Seek(int64_t offset, TSeekOrigin origin) {
 void TESFSHugeFile::SetSize(int64_t size) {
   if (FReadOnly) throw EInOutError("TESFSHugeFile.SetSize - File is read-only.");
   if (size < 0) throw EInOutError("TESFSHugeFile.SetSize - Size < 0.");
+  if (FParts.empty()) throw EInOutError("TESFSHugeFile.SetSize - File is not open.");
   FChangeStamp = NewChangeStamp();
   const int64_t d = PartDataSize();
   const size_t need = size + FStubSize == 0 ? 1 : static_cast<size_t>((size + FStubSize - 1) / d + 1);
@@ -384,6 +385,71 @@ void TESFSHugeFile::LoadFromStream(std::istream& stream) {
     WriteBuffer(chunk.data(), stream.gcount());
   }
   FPosition = 0;
+}
+
+int64_t TESFSHugeFile::CopyFrom(TESFSHugeFile& source, int64_t count) {
+  if (count == 0) {
+    source.Seek(0, TSeekOrigin::soBeginning);
+    count = source.GetSize();
+  }
+  std::vector<char> chunk(static_cast<size_t>(std::clamp<int64_t>(count, 0, kCopyChunk)));
+  int64_t done = 0;
+  while (done < count) {
+    const int64_t n = source.Read(chunk.data(), std::min(count - done, kCopyChunk));
+    if (n <= 0) break;
+    WriteBuffer(chunk.data(), n);
+    done += n;
+  }
+  return done;
+}
+
+bool TESFSHugeFile::CopyFile(const std::string& fileName) {
+  if (fileName == FFileName) return false;
+  TESFSHugeFile copy(fileName, FPartSize, false, true, false);
+  if (!copy.Open(true)) return false;
+  const int64_t position = FPosition;
+  try {
+    copy.CopyFrom(*this, 0);
+  } catch (const std::exception&) {
+    FPosition = position;
+    copy.DeleteFile();
+    throw;
+  }
+  FPosition = position;
+  return true;
+}
+
+bool TESFSHugeFile::RenameFile(const std::string& newName) {
+  if (FReadOnly || FParts.empty()) return false;
+  if (newName == FFileName) return true;
+  const std::vector<std::string> oldNames = PartFileNames();
+  std::vector<std::string> newNames;
+  for (size_t k = 0; k < FParts.size(); ++k) {
+    newNames.push_back(k == 0 ? newName : newName + std::to_string(k));
+    if (BaseName(newNames.back()).size() >= sizeof(TESFSPartHeader::NextPartName)) return false;
+    if (!FInMemory && FileExists(newNames.back())) return false;
+  }
+  for (size_t k = 0; k < FParts.size(); ++k) {
+    if (FParts[k]->Rename(newNames[k])) continue;
+    while (k-- > 0) FParts[k]->Rename(oldNames[k]);
+    return false;
+  }
+  FFileName = newName;
+  for (size_t k = 0; k + 1 < FParts.size(); ++k) WritePartHeader(k, BaseName(newNames[k + 1]));
+  return true;
+}
+
+bool TESFSHugeFile::DeleteFile() {
+  if (FReadOnly) return false;
+  if (FParts.empty()) return FInMemory || DeleteExistingParts();
+  const std::vector<std::string> names = PartFileNames();
+  const bool onDisk = !FInMemory;
+  FParts.clear();
+  FIsFileOpen = false;
+  FSize = FPosition = 0;
+  if (onDisk)
+    for (const std::string& name : names) ::unlink(name.c_str());
+  return true;
 }
 
 bool TESFSHugeFile::DeleteExistingParts() {

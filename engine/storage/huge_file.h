@@ -60,6 +60,20 @@ class TESFSHugeFile {
   // part without stub. stubSize is the stub that will precede the copy.
   void SaveToStream(std::ostream& stream, int64_t stubSize = 0);
   void LoadFromStream(std::istream& stream);
+  // Copies count bytes from the source's position to this file's position
+  // (count 0: the whole source, from its beginning), in 512 KiB chunks; both
+  // positions move past the copied bytes. The number of bytes copied.
+  int64_t CopyFrom(TESFSHugeFile& source, int64_t count);
+  // Copies the logical stream into a new container file of this part size,
+  // without stub, replacing what was there. False when it cannot be
+  // created; a copy that fails half-way is deleted and the failure raised.
+  bool CopyFile(const std::string& fileName);
+  // Renames every part: part 0 to newName, part k to newName followed by k,
+  // rewriting the chain; the file stays open. False, with nothing renamed,
+  // when the file is read-only, a new name is taken or the system refuses.
+  bool RenameFile(const std::string& newName);
+  // Closes the file and deletes every part. False when read-only.
+  bool DeleteFile();
 
   const std::string& FileName() const { return FFileName; }
   bool IsReadOnly() const { return FReadOnly; }

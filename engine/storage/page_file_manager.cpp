@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <istream>
 
 #include "engine/storage/checksums.h"
 #include "engine/storage/map_geometry.h"
@@ -43,7 +44,7 @@ bool PageChecksum(uint8_t crcType, const void* data, size_t size, uint32_t& crc)
 TPageFileManager::TPageFileManager(const std::string& fileName, uint32_t mode, std::string_view password,
                                    std::string_view question, std::string_view answer, bool inMemory, int32_t pageSize,
                                    int32_t extentPageCount, int64_t partFileSize)
-    : FFileName(fileName), FInMemory(inMemory) {
+    : FFileName(fileName), FInMemory(inMemory), FPassword(password) {
   if (mode == kOpenCreate) {
     if (pageSize < kMinPageSize)
       throw Exception("TPageFileManager.Create - page size should be >= " + std::to_string(kMinPageSize) + "bytes .");
@@ -65,7 +66,13 @@ TPageFileManager::TPageFileManager(const std::string& fileName, uint32_t mode, s
   }
 }
 
-TPageFileManager::~TPageFileManager() = default;
+TPageFileManager::~TPageFileManager() {
+  try {
+    FlushSFHeader();
+  } catch (const std::exception&) {
+    // The appended pages stay outside the container; nothing in it is lost.
+  }
+}
 
 void TPageFileManager::Create(std::string_view password, std::string_view question, std::string_view answer,
                               int32_t pageSize, int32_t extentPageCount) {
@@ -85,6 +92,7 @@ void TPageFileManager::Create(std::string_view password, std::string_view questi
     FKey = PageKeyOf(dataKey);
   }
   FESFSFile->SetSize(pageSize);
+  FPageZeroTail.assign(static_cast<size_t>(pageSize) - sizeof FHeader, 0);
   SaveSFHeader();
 }
 
@@ -92,36 +100,40 @@ void TPageFileManager::Open(std::string_view password) {
   if (!FESFSFile->Open(false)) throw Exception("File " + BaseName(FFileName) + " has corrupted header.");
   FReadOnly = FESFSFile->IsReadOnly();
   LoadSFHeader();
-  if (FHeader.EncMethod != 0) {
-    TDataKey dataKey;
-    if (!UnlockDataKey(FHeader.PasswordHeader, password, dataKey))
-      throw Exception("TESingleFileSystem.Create - invalid password specified, file name = \"" + FFileName + "\"");
-    FKey = PageKeyOf(dataKey);
-  }
+  FKey = PageKeyFor(FHeader, password);
+}
+
+std::string TPageFileManager::PageKeyFor(const TSingleFileHeader& header, std::string_view password) const {
+  if (header.EncMethod == 0) return {};
+  TDataKey dataKey;
+  if (!UnlockDataKey(header.PasswordHeader, password, dataKey))
+    throw Exception("TESingleFileSystem.Create - invalid password specified, file name = \"" + FFileName + "\"");
+  return PageKeyOf(dataKey);
 }
 
 void TPageFileManager::LoadSFHeader() {
   TSingleFileHeader header;
   FESFSFile->Seek(0, TSeekOrigin::soBeginning);
   if (FESFSFile->Read(&header, sizeof header) != static_cast<int64_t>(sizeof header) ||
-      std::memcmp(header.Signature, kHeaderSignature, sizeof header.Signature) != 0 ||
-      header.CRC != HeaderChecksum(header))
+      !IsValidHeader(header, FESFSFile->GetSize()))
     throw Exception("TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.");
   FHeader = header;
-  if (!IsSaneHeader()) throw Exception("TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.");
+  FHeaderPending = false;
+  FPageZeroTail.assign(static_cast<size_t>(header.PageSize) - sizeof header, 0);
+  FESFSFile->Read(FPageZeroTail.data(), static_cast<int64_t>(FPageZeroTail.size()));
 }
 
 // A header with a valid checksum can still describe an impossible container;
 // such a header is refused before any of its counts is used.
-bool TPageFileManager::IsSaneHeader() const {
-  const TSingleFileHeader& h = FHeader;
-  if (h.PageSize < kMinPageSize || h.PageSize > kMaxPageSize || h.PageSize > FESFSFile->GetSize()) return false;
+bool TPageFileManager::IsValidHeader(const TSingleFileHeader& h, int64_t logicalSize) {
+  if (std::memcmp(h.Signature, kHeaderSignature, sizeof h.Signature) != 0 || h.CRC != HeaderChecksum(h)) return false;
+  if (h.PageSize < kMinPageSize || h.PageSize > kMaxPageSize || h.PageSize > logicalSize) return false;
   if (h.ExtentPageCount < 1 || !TMapGeometry(h.PageSize - kPageHeaderSize, h.ExtentPageCount).IsUsable()) return false;
   if (h.HDRPageCount != 1 || h.TOTALPageCount < 1 || h.EncMethod > 1) return false;
   if (h.GAMPageCount < 0 || h.PFSPageCount < 0 || h.DIRPageCount < 0 || h.DIRElementsCount < 0) return false;
   if (h.GAMPageCount > h.TOTALPageCount || h.PFSPageCount > h.TOTALPageCount || h.DIRPageCount > h.TOTALPageCount)
     return false;
-  const int64_t perPage = GetPageDataSize() / static_cast<int32_t>(sizeof(TDirectoryElement));
+  const int64_t perPage = (h.PageSize - kPageHeaderSize) / static_cast<int32_t>(sizeof(TDirectoryElement));
   if (h.DIRElementsCount > static_cast<int64_t>(h.DIRPageCount) * perPage) return false;
   if (h.DIRPageCount > 0 && (h.DIRFirstPageNo < 1 || h.DIRFirstPageNo >= h.TOTALPageCount)) return false;
   return true;
@@ -132,6 +144,16 @@ void TPageFileManager::SaveSFHeader() {
   FHeader.CRC = HeaderChecksum(FHeader);
   FESFSFile->Seek(0, TSeekOrigin::soBeginning);
   FESFSFile->WriteBuffer(&FHeader, sizeof FHeader);
+  FHeaderPending = false;
+}
+
+void TPageFileManager::FlushSFHeader() {
+  if (FHeaderPending) SaveSFHeader();
+}
+
+void TPageFileManager::FlushFileBuffers() {
+  FlushSFHeader();
+  FESFSFile->FlushBuffers();
 }
 
 void TPageFileManager::SetPasswordHeader(const TPasswordHeader& header) {
@@ -175,12 +197,16 @@ bool TPageFileManager::DecodePage(const TPageHeader& header, uint8_t* data, int3
     FLastError = kErrPageChecksum;
     return false;
   }
-  if (ignoreEncrypted || header.EncType == 0) return true;
-  if (header.EncType != 1 || key.empty()) {
-    FLastError = kErrDecipher;
-    return false;
-  }
-  CipherFor(key).Decrypt(data, static_cast<size_t>(size));
+  if (ignoreEncrypted || DecodeBuffer(data, size, key, header.EncType)) return true;
+  FLastError = kErrDecipher;
+  return false;
+}
+
+bool TPageFileManager::DecodeBuffer(uint8_t* buffer, int32_t size, std::string_view key, uint8_t encType) {
+  if (encType == 0) return true;
+  if (key.empty()) key = FKey;
+  if (encType != 1 || key.empty()) return false;
+  if (size > 0) CipherFor(key).Decrypt(buffer, static_cast<size_t>(size));
   return true;
 }
 
@@ -232,7 +258,22 @@ bool TPageFileManager::WriteRun(int32_t firstPageNo, const TPageHeader* headers,
   }
   if (!toCipher.empty()) CipherFor(key).EncryptEach(toCipher.data(), toCipher.size(), dataSize);
   TBufferList buffers;
-  buffers.reserve(2 * count);
+  buffers.reserve(2 * count + 2);
+  int32_t from = firstPageNo;
+  if (FHeaderPending && firstPageNo == 1) {
+    // The header goes ahead of the pages in the same transfer: page 0 whole.
+    FHeader.CRC = HeaderChecksum(FHeader);
+    buffers.push_back({&FHeader, sizeof FHeader});
+    buffers.push_back({FPageZeroTail.data(), FPageZeroTail.size()});
+    from = 0;
+  } else if (FHeaderPending) {
+    try {
+      SaveSFHeader();
+    } catch (const std::exception&) {
+      FLastError = kErrWritePageHeader;
+      return false;
+    }
+  }
   for (size_t i = 0; i < count; ++i) {
     // The checksum covers the data as stored.
     if (size > 0 && !PageChecksum(FHeaders[i].CrcType, stored[i], dataSize, FHeaders[i].CRC))
@@ -240,7 +281,9 @@ bool TPageFileManager::WriteRun(int32_t firstPageNo, const TPageHeader* headers,
     buffers.push_back({&FHeaders[i], kPageHeaderSize});
     if (size > 0) buffers.push_back({const_cast<uint8_t*>(stored[i]), dataSize});
   }
-  return WriteImages(firstPageNo, buffers);
+  if (!WriteImages(from, buffers)) return false;
+  FHeaderPending = false;
+  return true;
 }
 
 bool TPageFileManager::WritePage(const TFFPage& page, int32_t pageNo, int32_t size, std::string_view key) {
@@ -314,7 +357,7 @@ size_t TPageFileManager::ReadPages(int32_t firstPageNo, const std::vector<uint8_
   return data.size();
 }
 
-bool TPageFileManager::AppendPages(int32_t count) {
+bool TPageFileManager::AppendPages(int32_t count, bool saveHeader) {
   if (FReadOnly || count <= 0) return false;
   const int64_t size = (static_cast<int64_t>(FHeader.TOTALPageCount) + count) * FHeader.PageSize;
   if (static_cast<int64_t>(FHeader.TOTALPageCount) + count > INT32_MAX) return false;
@@ -323,12 +366,42 @@ bool TPageFileManager::AppendPages(int32_t count) {
     FESFSFile->SetSize(size);
     if (FESFSFile->GetSize() != size) return false;
     FHeader.TOTALPageCount += count;
-    SaveSFHeader();
+    FHeaderPending = true;
+    if (saveHeader) SaveSFHeader();
     return true;
   } catch (const std::exception&) {
     FHeader = saved;
     return false;
   }
+}
+
+bool TPageFileManager::RenameFile(const std::string& newName) {
+  if (!FESFSFile->RenameFile(newName)) return false;
+  FFileName = newName;
+  return true;
+}
+
+bool TPageFileManager::DeleteFile() { return FESFSFile->DeleteFile(); }
+
+void TPageFileManager::LoadFromStream(std::istream& stream) {
+  if (FReadOnly) throw EInOutError("TPageFileManager.LoadFromStream - File is read-only.");
+  const std::streampos start = stream.tellg();
+  TESFSPartHeader part;
+  TSingleFileHeader header;
+  stream.read(reinterpret_cast<char*>(&part), sizeof part);
+  stream.read(reinterpret_cast<char*>(&header), sizeof header);
+  stream.seekg(0, std::ios::end);
+  const int64_t size =
+      stream && start >= 0 ? static_cast<int64_t>(stream.tellg() - start) - TESFSHugeFile::kPartHeaderSize : -1;
+  if (size < 0 || std::memcmp(part.Signature, kPartSignature, sizeof kPartSignature) != 0)
+    throw Exception("TESFSHugeFile.LoadFromStream - header corrupted or this is not ESFS file.");
+  if (!IsValidHeader(header, size))
+    throw Exception("TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.");
+  std::string key = PageKeyFor(header, FPassword);
+  stream.seekg(start);
+  FESFSFile->LoadFromStream(stream);
+  LoadSFHeader();
+  FKey = std::move(key);
 }
 
 void TPageFileManager::SetInMemory(bool inMemory) {

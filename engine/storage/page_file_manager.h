@@ -66,9 +66,14 @@ class TPageFileManager {
   // number of leading pages read, with LastError telling why the next one
   // failed (the data of that page and the pages after it is undefined).
   size_t ReadPages(int32_t firstPageNo, const std::vector<uint8_t*>& data, std::string_view key = {});
-  bool AppendPages(int32_t count);
+  // With saveHeader false the header is saved by the next page write (in
+  // the same transfer when that write starts at page 1, right behind page
+  // 0), or by FlushSFHeader, whichever comes first.
+  bool AppendPages(int32_t count, bool saveHeader = true);
   void LoadSFHeader();
   void SaveSFHeader();
+  // Saves the header if an append left it unsaved.
+  void FlushSFHeader();
   TFFPage AllocPageBuffer() const;
 
   TSingleFileHeader& Header() { return FHeader; }
@@ -90,14 +95,33 @@ class TPageFileManager {
   // Free bytes on the volume that holds the file (free memory when the file
   // is in memory); -1 when unknown.
   int64_t DiskFree() const;
-  void FlushFileBuffers() { FESFSFile->FlushBuffers(); }
+  void FlushFileBuffers();
   void SetInMemory(bool inMemory);
+  // Deciphers size bytes in place by encType (0 plain, 1 Rijndael) with the
+  // key string (empty: the container's page key). False for an unknown type
+  // or when there is no key.
+  bool DecodeBuffer(uint8_t* buffer, int32_t size, std::string_view key, uint8_t encType);
+  // Rename or delete every part of the file (see TESFSHugeFile); false when
+  // the file is read-only or the names cannot be used.
+  bool RenameFile(const std::string& newName);
+  bool DeleteFile();
+  // Replaces the whole container with a copy written by SaveToStream and
+  // takes over its header, deriving the page key from the password this
+  // manager was opened with. The copy's part header, container header and
+  // password are checked first: when they fail it raises and the container
+  // stays as it was. The managers built over this one must be made anew.
+  void LoadFromStream(std::istream& stream);
 
  private:
   void Create(std::string_view password, std::string_view question, std::string_view answer, int32_t pageSize,
               int32_t extentPageCount);
   void Open(std::string_view password);
-  bool IsSaneHeader() const;
+  // Signature, checksum and counts of a container header, for a logical
+  // stream of the given size.
+  static bool IsValidHeader(const TSingleFileHeader& header, int64_t logicalSize);
+  // The page key of a header: empty when it is not encrypted; raises when
+  // the password does not unlock it.
+  std::string PageKeyFor(const TSingleFileHeader& header, std::string_view password) const;
   // Checks stored page data against its header and deciphers it in place.
   bool DecodePage(const TPageHeader& header, uint8_t* data, int32_t size, std::string_view key, bool ignoreEncrypted);
   // Pages from firstPageNo on, size data bytes each, with one transfer; the
@@ -119,6 +143,11 @@ class TPageFileManager {
   bool FReadOnly = false;
   bool FExclusive = false;
   std::string FKey;
+  std::string FPassword;
+  // Bytes of page 0 behind the header, to write page 0 whole; and whether
+  // the header in memory still waits to be saved.
+  std::vector<uint8_t> FPageZeroTail;
+  bool FHeaderPending = false;
   int32_t FLastError = 0;
   // The headers, and the enciphered data, of the pages in transfer.
   std::vector<TPageHeader> FHeaders;

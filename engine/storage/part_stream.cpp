@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 TPartStream::TPartStream(std::string fileName, int fd, int64_t size)
@@ -136,6 +137,12 @@ bool TPartStream::SetSize(int64_t size) {
 
 void TPartStream::Flush() {
   if (FFd >= 0) ::fdatasync(FFd);
+}
+
+bool TPartStream::Rename(const std::string& fileName) {
+  if (FFd >= 0 && ::rename(FFileName.c_str(), fileName.c_str()) != 0) return false;
+  FFileName = fileName;
+  return true;
 }
 
 std::vector<uint8_t> TPartStream::ReadAll() const {

@@ -40,6 +40,9 @@ class TPartStream {
   int64_t WriteAt(int64_t offset, const TBufferList& buffers);
   bool SetSize(int64_t size);
   void Flush();
+  // Gives the part a new file name; a disk part is renamed on disk and stays
+  // open. False when the system refuses.
+  bool Rename(const std::string& fileName);
 
   // The whole content, for switching a disk part into memory.
   std::vector<uint8_t> ReadAll() const;

@@ -226,9 +226,17 @@ int64_t TESingleFileSystem::FileRead(int32_t handle, void* buffer, int64_t count
   const int64_t base = first - first % pdsize;
   char* out = static_cast<char*>(buffer);
   int64_t done = 0;
+  size_t i = 0;
+  // The page the previous read or write ended in is usually where this read
+  // begins. Only the single writer keeps it: nobody else changes its file.
+  if (!FReadOnly && pages[0] == FTailPageNo && PFMHandle->ESFSFile().ChangeStamp() == FTailStamp) {
+    done = std::min(end, base + pdsize) - first;
+    std::memcpy(out, FTailPage.Data.data() + (first - base), static_cast<size_t>(done));
+    i = 1;
+  }
   std::vector<uint8_t*> targets;
   targets.reserve(pages.size());
-  for (size_t i = 0; i < pages.size();) {
+  while (i < pages.size()) {
     const size_t run = ConsecutiveRun(pages, i);
     targets.clear();
     for (size_t j = i; j < i + run; ++j) {
@@ -252,6 +260,11 @@ int64_t TESingleFileSystem::FileRead(int32_t handle, void* buffer, int64_t count
     i += run;
   }
   h->Position += done;
+  if (!FReadOnly && FLastError == 0 && end % pdsize != 0 && pages.back() != FTailPageNo) {
+    std::swap(FTailPage, pages.size() == 1 ? FPage : FLastPage);
+    FTailPageNo = pages.back();
+    FTailStamp = PFMHandle->ESFSFile().ChangeStamp();
+  }
   return done;
 }
 

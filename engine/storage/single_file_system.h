@@ -176,8 +176,9 @@ class TESingleFileSystem {
   // Buffers of the partly read or written first and last page of a transfer.
   TFFPage FPage;
   TFFPage FLastPage;
-  // The partly written last page of the latest FileWrite, as plain data, and
-  // the physical file's change stamp right after that write.
+  // The partly written or read last page of the latest FileWrite or
+  // FileRead, as plain data, and the physical file's change stamp right
+  // after that transfer.
   TFFPage FTailPage;
   int32_t FTailPageNo = -1;
   uint64_t FTailStamp = 0;

@@ -83,10 +83,19 @@ uint64_t FileTimeToLocalFileTime(uint64_t utcFileTime) {
   return utcFileTime + offset;
 }
 
+// The local reading rounded down to the DOS two seconds goes back to UTC by
+// the zone offset in force now (at a daylight-saving change, the offset the
+// clock was just showing). This spares mktime, which looks up the zone file
+// on every call: the container stamps every inner-file write.
 uint64_t NowFileTimeUtc() {
-  uint64_t localFileTime = 0;
-  DosDateTimeToFileTime(NowDosDateTime(), localFileTime);
-  return LocalFileTimeToFileTime(localFileTime);
+  const uint64_t utc = UnixTimeToFileTime(time(nullptr));
+  const uint64_t local = FileTimeToLocalFileTime(utc);
+  uint32_t dosDateTime = 0;
+  uint64_t localNow = 0;
+  if (FileTimeToDosDateTime(local, dosDateTime) && DosDateTimeToFileTime(dosDateTime, localNow))
+    return utc - (local - localNow);
+  DosDateTimeToFileTime(kDosFirstDay, localNow);  // a clock outside the DOS years
+  return LocalFileTimeToFileTime(localNow);
 }
 
 uint64_t UnixTimeToFileTime(int64_t unixSeconds) {

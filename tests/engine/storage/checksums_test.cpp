@@ -41,9 +41,10 @@ TEST(Checksums, XorOfLittleEndianWords) {
 }
 
 // The word-at-a-time XOR against the definition, one word at a time, at
-// every start alignment and over lengths that end inside a word.
+// every start alignment and over lengths that end inside a word, long
+// enough for several rounds of the widest (64-byte) vector loop.
 TEST(Checksums, XorMatchesWordByWordDefinition) {
-  std::string bytes(80, '\0');
+  std::string bytes(200, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 37 + 11);
   auto definition = [](const unsigned char* p, size_t size) {
     uint32_t x = 0;

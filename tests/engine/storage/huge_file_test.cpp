@@ -273,4 +273,117 @@ TEST(HugeFileTest, SaveToStreamMakesOneOpenablePart) {
   }
 }
 
+TEST(HugeFileTest, CopyFromCopiesFromThePositionOrTheWholeSource) {
+  TTempDir dir;
+  const std::string data = Bytes(250, 9);
+  TESFSHugeFile source(dir.File("a.edb"), 380, false, false, false);
+  ASSERT_TRUE(source.Open(true));
+  source.WriteBuffer(data.data(), 250);
+  TESFSHugeFile target(dir.File("b.edb"), 380, true, false, false);
+  ASSERT_TRUE(target.Open(true));
+  source.Seek(90, TSeekOrigin::soBeginning);
+  EXPECT_EQ(target.CopyFrom(source, 20), 20);
+  EXPECT_EQ(source.GetPosition(), 110);
+  EXPECT_EQ(target.CopyFrom(source, 1000), 140);  // up to the end of the source
+  EXPECT_EQ(target.CopyFrom(source, 0), 250);
+  EXPECT_EQ(target.GetSize(), 410);
+  std::string back(410, 0);
+  target.Seek(0, TSeekOrigin::soBeginning);
+  target.ReadBuffer(back.data(), 410);
+  EXPECT_EQ(back, data.substr(90) + data);
+}
+
+// The copy is a container file of its own, split into parts of the same
+// size and named after the copy.
+TEST(HugeFileTest, CopyFileWritesAPartChainOfItsOwn) {
+  TTempDir dir;
+  const std::string data = Bytes(250, 4);
+  TESFSHugeFile file(dir.File("a.edb"), 380, false, false, false);
+  ASSERT_TRUE(file.Open(true));
+  file.WriteBuffer(data.data(), 250);
+  file.Seek(17, TSeekOrigin::soBeginning);
+  ASSERT_TRUE(file.CopyFile(dir.File("copy.edb")));
+  EXPECT_EQ(file.GetPosition(), 17);
+  EXPECT_STREQ(PartHeaderOf(dir.File("copy.edb")).NextPartName, "copy.edb1");
+  TESFSHugeFile copy(dir.File("copy.edb"), -1, false, false, true);
+  ASSERT_TRUE(copy.Open(false));
+  EXPECT_EQ(copy.PartFileNames().size(), 3u);
+  std::string back(250, 0);
+  copy.ReadBuffer(back.data(), 250);
+  EXPECT_EQ(back, data);
+
+  // Not onto itself, nor over a file another writer holds.
+  EXPECT_FALSE(file.CopyFile(dir.File("a.edb")));
+  TESFSHugeFile held(dir.File("held.edb"), 380, false, false, false);
+  ASSERT_TRUE(held.Open(true));
+  EXPECT_FALSE(file.CopyFile(dir.File("held.edb")));
+  EXPECT_EQ(held.GetSize(), 0);
+}
+
+TEST(HugeFileTest, RenameFileMovesEveryPartAndRewritesTheChain) {
+  TTempDir dir;
+  const std::string data = Bytes(250, 2);
+  const std::string base = dir.File("a.edb"), renamed = dir.File("b.edb");
+  {
+    TESFSHugeFile file(base, 380, false, false, false);
+    ASSERT_TRUE(file.Open(true));
+    file.WriteBuffer(data.data(), 250);
+    ASSERT_TRUE(file.RenameFile(renamed));
+    EXPECT_EQ(file.FileName(), renamed);
+    EXPECT_EQ(file.PartFileNames(), (std::vector<std::string>{renamed, renamed + "1", renamed + "2"}));
+    EXPECT_FALSE(fs::exists(base) || fs::exists(base + "1") || fs::exists(base + "2"));
+    EXPECT_STREQ(PartHeaderOf(renamed).NextPartName, "b.edb1");
+    EXPECT_STREQ(PartHeaderOf(renamed + "1").NextPartName, "b.edb2");
+    file.SetSize(350);  // the file stays open and grows under its new name
+    EXPECT_TRUE(fs::exists(renamed + "3"));
+  }
+  TESFSHugeFile file(renamed, -1, false, false, false);
+  ASSERT_TRUE(file.Open(false));
+  std::string back(250, 0);
+  file.ReadBuffer(back.data(), 250);
+  EXPECT_EQ(back, data);
+
+  // A name taken by any part refuses the whole rename.
+  WriteFile(dir.File("c.edb2"), "someone else's");
+  EXPECT_FALSE(file.RenameFile(dir.File("c.edb")));
+  EXPECT_EQ(file.FileName(), renamed);
+  EXPECT_TRUE(fs::exists(renamed) && fs::exists(renamed + "1"));
+  EXPECT_FALSE(fs::exists(dir.File("c.edb")));
+  TESFSHugeFile reader(renamed, -1, false, false, true);
+  ASSERT_TRUE(reader.Open(false));
+  EXPECT_FALSE(reader.RenameFile(dir.File("d.edb")));
+}
+
+TEST(HugeFileTest, DeleteFileRemovesEveryPart) {
+  TTempDir dir;
+  const std::string base = dir.File("a.edb");
+  {
+    TESFSHugeFile file(base, 380, false, false, false);
+    ASSERT_TRUE(file.Open(true));
+    file.SetSize(250);
+  }
+  {
+    TESFSHugeFile reader(base, -1, false, false, true);
+    ASSERT_TRUE(reader.Open(false));
+    EXPECT_FALSE(reader.DeleteFile());
+    EXPECT_TRUE(fs::exists(base + "2"));
+  }
+  TESFSHugeFile file(base, -1, false, false, false);
+  ASSERT_TRUE(file.Open(false));
+  EXPECT_TRUE(file.DeleteFile());
+  EXPECT_FALSE(file.IsFileOpen());
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
+  char c = 0;
+  EXPECT_EQ(file.Write(&c, 1), 0);
+  // A file never opened is deleted along its chain on disk.
+  {
+    TESFSHugeFile again(base, 380, false, false, false);
+    ASSERT_TRUE(again.Open(true));
+    again.SetSize(250);
+  }
+  TESFSHugeFile closed(base, -1, false, false, false);
+  EXPECT_TRUE(closed.DeleteFile());
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // encryption, own passwords, read-only containers, attributes and dates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -158,6 +159,15 @@ TEST_F(InnerFileTest, InterleavedWritesMatchAModel) {
       // Mostly go on from where the handle stands, sometimes jump.
       int64_t at = FFS->FileSeek(h.Handle, 1, 0);
       if (next(4) == 0) at = FFS->FileSeek(h.Handle, 0, next(static_cast<uint32_t>(content.size()) + kPageData));
+      if (next(3) == 0) {
+        // Reads too go on from there, ending inside a page and starting in
+        // the page the last transfer ended in.
+        std::string got(1 + next(2 * kPageData), '\0');
+        const int64_t expected = std::clamp<int64_t>(static_cast<int64_t>(content.size()) - at, 0, got.size());
+        ASSERT_EQ(FFS->FileRead(h.Handle, got.data(), static_cast<int64_t>(got.size())), expected) << "step " << step;
+        ASSERT_EQ(got.substr(0, expected), content.substr(std::min<size_t>(at, content.size()), expected));
+        continue;
+      }
       const std::string data = Pattern(1 + next(2 * kPageData), step);
       ASSERT_EQ(FFS->FileWrite(h.Handle, data.data(), static_cast<int64_t>(data.size())),
                 static_cast<int64_t>(data.size()));
@@ -169,6 +179,58 @@ TEST_F(InnerFileTest, InterleavedWritesMatchAModel) {
     Reopen(kOpenReadWrite, password);
     for (const auto& [name, content] : model) EXPECT_EQ(Get(name.c_str()), content);
   }
+}
+
+// A container opened read-only while another opening writes reads every
+// page afresh: the page a read ended in may have changed since.
+TEST_F(InnerFileTest, ReadOnlyReaderSeesTheWritersChanges) {
+  Create();
+  Put("f", std::string(3 * kPageData, 'a'));
+  TESingleFileSystem reader(Name(), kOpenReadOnly);
+  const int32_t r = reader.FileOpen("f", kFileOpenRead);
+  const int32_t w = FFS->FileOpen("f", kFileOpenReadWrite);
+  ASSERT_GE(r, 0);
+  ASSERT_GE(w, 0);
+  std::string got(kPageData + 100, '\0');
+  ASSERT_EQ(reader.FileRead(r, got.data(), kPageData + 100), kPageData + 100);
+  FFS->FileSeek(w, 0, kPageData + 200);
+  ASSERT_EQ(FFS->FileWrite(w, "bbbb", 4), 4);
+  got.assign(200, '\0');
+  ASSERT_EQ(reader.FileRead(r, got.data(), 200), 200);
+  EXPECT_EQ(got.substr(96, 8), "aaaabbbb");
+}
+
+// After every write the header on disk is the one in memory, whether it
+// went out with the map pages behind it or on its own, and the bytes of
+// page 0 behind the header stay as they were.
+TEST_F(InnerFileTest, HeaderIsOnDiskAfterEveryWrite) {
+  FFS = std::make_unique<TESingleFileSystem>(Name(), kOpenCreate, "", "", "", false, 544, 2);
+  FFS.reset();
+  {
+    std::fstream f(Name(), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(280 + 400);
+    f.write("keep", 4);
+  }
+  FFS = std::make_unique<TESingleFileSystem>(Name(), kOpenReadWrite);
+  const int32_t h = FFS->FileCreate("f");
+  const std::string data = Pattern(5000);
+  // 544-byte pages: a PFS page covers 2 MiB, so the writes pass from the
+  // maps behind the header to maps further on.
+  for (int i = 0; i < 600; ++i) {
+    ASSERT_EQ(FFS->FileWrite(h, data.data(), 5000), 5000);
+    std::ifstream in(Name(), std::ios::binary);
+    std::string page0(544, '\0');
+    in.seekg(280);
+    in.read(page0.data(), 544);
+    ASSERT_EQ(page0.compare(0, sizeof(TSingleFileHeader), reinterpret_cast<const char*>(&FFS->Header()),
+                            sizeof(TSingleFileHeader)),
+              0)
+        << "write " << i;
+    ASSERT_EQ(page0.substr(400, 4), "keep");
+    in.seekg(0, std::ios::end);
+    ASSERT_EQ(static_cast<int64_t>(in.tellg()), 280 + 544 * static_cast<int64_t>(FFS->Header().TOTALPageCount));
+  }
+  EXPECT_GT(FFS->Header().PFSPageCount, 1);
 }
 
 TEST_F(InnerFileTest, SeekAndReadAtTheEnd) {

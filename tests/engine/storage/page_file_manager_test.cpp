@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "engine/storage/password_header.h"
 #include "engine/storage/single_file_system.h"
@@ -230,6 +231,126 @@ TEST_F(PageIoTest, ReadingWithAnotherKeyFailsOrGarbles) {
   EXPECT_EQ(back.Data[0], 42);
   ASSERT_TRUE(PFM().ReadPage(back, 1, -1, {}, true));
   EXPECT_NE(back.Data, page.Data);
+}
+
+// A page read without deciphering is deciphered later by its cipher kind.
+TEST_F(PageIoTest, DecodeBufferByCipherKind) {
+  TFFPage page = PFM().AllocPageBuffer();
+  page.Data[0] = 42;
+  page.Header.EncType = 1;
+  ASSERT_TRUE(PFM().WritePage(page, 1));
+  TFFPage stored = PFM().AllocPageBuffer();
+  ASSERT_TRUE(PFM().ReadPage(stored, 1, -1, {}, true));
+  struct TCase {
+    const char* Name;
+    uint8_t EncType;
+    std::string Key;
+    bool Ok;
+    bool Plain;  // the buffer holds the page's plain data afterwards
+  };
+  const TCase cases[] = {
+      {"container key", 1, "", true, true},
+      {"not enciphered", 0, "", true, false},
+      {"another key", 1, "other key", true, false},
+      {"unknown cipher", 2, "", false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<uint8_t> buffer = stored.Data;
+    EXPECT_EQ(PFM().DecodeBuffer(buffer.data(), static_cast<int32_t>(buffer.size()), c.Key, c.EncType), c.Ok);
+    EXPECT_EQ(buffer == page.Data, c.Plain);
+  }
+  TESingleFileSystem plain(FDir.File("plain.edb"), kOpenCreate);
+  std::vector<uint8_t> buffer = stored.Data;
+  EXPECT_FALSE(plain.PageManager().DecodeBuffer(buffer.data(), 16, {}, 1));  // no key to decipher with
+}
+
+TEST(PageFileManagerTest, RenameAndDeleteFile) {
+  TTempDir dir;
+  TPageFileManager pfm(dir.File("a.edb"), kOpenCreate, "", "", "", false, 4096, 8, -1);
+  ASSERT_TRUE(pfm.AppendPages(1));
+  ASSERT_TRUE(pfm.RenameFile(dir.File("b.edb")));
+  EXPECT_EQ(pfm.FileName(), dir.File("b.edb"));
+  EXPECT_FALSE(fs::exists(dir.File("a.edb")));
+  TFFPage page = pfm.AllocPageBuffer();
+  EXPECT_TRUE(pfm.WritePage(page, 1));
+  EXPECT_TRUE(pfm.ReadPage(page, 1));
+  std::ofstream(dir.File("c.edb")) << "taken";
+  EXPECT_FALSE(pfm.RenameFile(dir.File("c.edb")));
+  EXPECT_EQ(pfm.FileName(), dir.File("b.edb"));
+  EXPECT_TRUE(pfm.DeleteFile());
+  EXPECT_FALSE(fs::exists(dir.File("b.edb")));
+  EXPECT_FALSE(pfm.ReadPage(page, 1));
+  EXPECT_EQ(pfm.LastError(), kErrReadPageHeader);
+  EXPECT_FALSE(pfm.WritePage(page, 1));
+}
+
+// A saved copy loaded over another container brings its header and pages;
+// the key comes from the loading container's password.
+TEST(PageFileManagerTest, LoadFromStreamTakesOverASavedContainer) {
+  TTempDir dir;
+  TPageFileManager source(dir.File("source.edb"), kOpenCreate, "pw", "", "", false, 4096, 8, -1);
+  ASSERT_TRUE(source.AppendPages(2));
+  TFFPage page = source.AllocPageBuffer();
+  page.Header.EncType = 1;
+  page.Data[7] = 77;
+  ASSERT_TRUE(source.WritePage(page, 2));
+  std::ostringstream saved;
+  source.ESFSFile().SaveToStream(saved);
+
+  TPageFileManager target(dir.File("target.edb"), kOpenCreate, "pw", "", "", false, 544, 2, -1);
+  std::istringstream in(saved.str());
+  target.LoadFromStream(in);
+  EXPECT_EQ(target.Header().PageSize, 4096);
+  EXPECT_EQ(target.Header().TOTALPageCount, 3);
+  EXPECT_EQ(target.Key(), source.Key());
+  TFFPage back = target.AllocPageBuffer();
+  ASSERT_TRUE(target.ReadPage(back, 2));
+  EXPECT_EQ(back.Data[7], 77);
+}
+
+// A stream that is not a sound copy, or one the password does not open,
+// is refused before anything of the container is replaced.
+TEST(PageFileManagerTest, LoadFromStreamRefusesBadCopies) {
+  TTempDir dir;
+  std::string saved;
+  {
+    TPageFileManager source(dir.File("source.edb"), kOpenCreate, "pw", "", "", false, 4096, 8, -1);
+    std::ostringstream out;
+    source.ESFSFile().SaveToStream(out);
+    saved = out.str();
+  }
+  auto patched = [&saved](size_t offset) {
+    std::string bytes = saved;
+    bytes[offset] ^= 0x5A;
+    return bytes;
+  };
+  struct TCase {
+    const char* Name;
+    std::string Stream;
+    std::string Password;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {"foreign bytes", std::string(600, 'x'), "pw",
+       "TESFSHugeFile.LoadFromStream - header corrupted or this is not ESFS file."},
+      {"too short", saved.substr(0, 300), "pw",
+       "TESFSHugeFile.LoadFromStream - header corrupted or this is not ESFS file."},
+      {"altered header", patched(280 + 30), "pw",
+       "TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted."},
+      {"other password", saved, "other",
+       "TESingleFileSystem.Create - invalid password specified, file name = \"" + dir.File("target.edb") + "\""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPageFileManager target(dir.File("target.edb"), kOpenCreate, c.Password, "", "", false, 544, 2, -1);
+    ASSERT_TRUE(target.AppendPages(1));
+    const std::string before = ReadFile(dir.File("target.edb"));
+    std::istringstream in(c.Stream);
+    EXPECT_EQ(ExceptionText([&] { target.LoadFromStream(in); }), c.Message);
+    EXPECT_EQ(ReadFile(dir.File("target.edb")), before);
+    EXPECT_EQ(target.Header().PageSize, 544);
+  }
 }
 
 }  // namespace
