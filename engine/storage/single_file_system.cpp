@@ -188,6 +188,11 @@ int32_t TESingleFileSystem::FileOpen(std::string_view name, uint32_t mode, std::
   if ((mode & 3) != 0 && FReadOnly) return FLastError = kErrReadOnly;
   std::string key;
   const TDirectoryElement& element = DMHandle->ReadItem(elementNo);
+  // A size that no page map in this container could back is damage; callers
+  // size their buffers by it, so it must not get through.
+  const int64_t capacity = int64_t{PFMHandle->Header().TOTALPageCount} * PFMHandle->GetPageDataSize();
+  if (element.FileSize > capacity || (element.FileSize > 0 && element.FirstMapPageNo == -1))
+    return FLastError = kErrReadPageData;
   if (element.EncMethod == 1) {
     std::string tried(password);
     TDataKey dataKey;

@@ -377,6 +377,39 @@ TEST_F(IntegrityCheckTest, EachDamageIsFoundAtItsPlace) {
   }
 }
 
+// Callers size their buffers by an inner file's size: a size that no page
+// map of the container could back is refused when the file opens, so the
+// table cannot open (rather than allocate it); compaction drops that file
+// and the table opens again with all its records.
+TEST_F(IntegrityCheckTest, ASizeNoPageMapCanBackIsRefusedAtOpen) {
+  for (const bool withoutMap : {false, true}) {
+    SCOPED_TRACE(withoutMap ? "a size without a page map" : "a size beyond the container");
+    WriteFileBytes(FName, Pristine());
+    EditElement(FName, "CLIENTES.idx", [&](TDirectoryElement& element) {
+      element.FileSize = withoutMap ? 100 : int64_t{1} << 50;
+      if (withoutMap) element.FirstMapPageNo = -1;
+    });
+    {
+      TESingleFileSystem fs(FName, kOpenReadOnly);
+      EXPECT_EQ(fs.FileOpen("CLIENTES.idx", kFileOpenRead), kErrReadPageData);
+    }
+    auto openTable = [&] {
+      TEasyDatabaseManager db(FName, "", dfmCompact, false, true);
+      TEasyDataManager table("CLIENTES", db);
+      const TOpenTableResult opened = table.OpenTable();
+      const int64_t records = opened == otOk ? table.RecordCount() : -1;
+      table.CloseTable();
+      TPFSManager::Instance().ClosePhysESFS(FName);
+      return records;
+    };
+    EXPECT_EQ(openTable(), -1);
+    std::string log;
+    EXPECT_TRUE(TESingleFileSystem(FName, kOpenReadWrite).Repair(log, false));
+    EXPECT_EQ(log, "File \"\\CLIENTES.idx\" deleted. \r\n");
+    EXPECT_EQ(openTable(), kRecords);
+  }
+}
+
 // Space that nothing uses loses no data: a leak, not damage.
 TEST_F(IntegrityCheckTest, UnusedSpaceIsALeak) {
   struct TCase {
