@@ -16,17 +16,64 @@ constexpr size_t kFileHeaderSize = 24;
 constexpr size_t kHeaderSize = 32;
 constexpr size_t kRunSize = 8;
 constexpr size_t kCrcCapacity = 15;
+constexpr size_t kDecodeChunkHeaders = 2048;  // headers inflated at a time
 // zlib cannot shrink data by more than about 1032 to 1: a larger stated
 // length is a damaged file, not a reason to allocate.
 constexpr uint64_t kMaxInflation = 1032;
 
 void PutInt(std::vector<uint8_t>& out, size_t at, int32_t value) { std::memcpy(&out[at], &value, 4); }
 
-int32_t GetInt(const std::vector<uint8_t>& in, size_t at) {
+int32_t GetInt(const uint8_t* in, size_t at) {
   int32_t value;
-  std::memcpy(&value, &in[at], 4);
+  std::memcpy(&value, in + at, 4);
   return value;
 }
+
+int32_t GetInt(const std::vector<uint8_t>& in, size_t at) { return GetInt(in.data(), at); }
+
+// Inflates a zlib stream piece by piece.
+class TInflater {
+public:
+  TInflater(const uint8_t* data, size_t size) {
+    if (size > std::numeric_limits<uInt>::max() || inflateInit(&FStream) != Z_OK) throw EBlobIndexCorrupt();
+    FStream.next_in = const_cast<Bytef*>(data);
+    FStream.avail_in = static_cast<uInt>(size);
+  }
+  ~TInflater() { inflateEnd(&FStream); }
+  TInflater(const TInflater&) = delete;
+  TInflater& operator=(const TInflater&) = delete;
+
+  // The next count bytes of the output; a stream that is damaged or ends
+  // first is a damaged index.
+  void Read(uint8_t* out, size_t count) {
+    FStream.next_out = out;
+    FStream.avail_out = static_cast<uInt>(count);
+    while (FStream.avail_out > 0) {
+      if (FEnded) throw EBlobIndexCorrupt();
+      const int result = inflate(&FStream, Z_NO_FLUSH);
+      if (result == Z_STREAM_END) {
+        FEnded = true;
+      } else if (result != Z_OK) {
+        throw EBlobIndexCorrupt();
+      }
+    }
+  }
+  // The input bytes the stream took; the stream must end where the output
+  // read so far does.
+  size_t Finish() {
+    uint8_t extra;
+    if (!FEnded) {
+      FStream.next_out = &extra;
+      FStream.avail_out = 1;
+      if (inflate(&FStream, Z_NO_FLUSH) != Z_STREAM_END || FStream.avail_out == 0) throw EBlobIndexCorrupt();
+    }
+    return FStream.total_in;
+  }
+
+private:
+  z_stream FStream{};
+  bool FEnded = false;
+};
 
 }  // namespace
 
@@ -37,11 +84,23 @@ TaaBlobIndex::TaaBlobIndex(int32_t fieldCount, double version) {
 }
 
 TaaBLOBHeader& TaaBlobIndex::Header(int64_t recNo, int blobFieldNo) {
-  return FHeaders.at(static_cast<size_t>(recNo * FFileHeader.fieldCount + blobFieldNo));
+  uint32_t& slot = FSlots.at(SlotOf(recNo, blobFieldNo));
+  if (slot == 0) {
+    if (FFreeValues.empty()) {
+      FValues.emplace_back();
+      slot = static_cast<uint32_t>(FValues.size());
+    } else {
+      slot = FFreeValues.back() + 1;
+      FFreeValues.pop_back();
+    }
+  }
+  return FValues[slot - 1];
 }
 
 const TaaBLOBHeader& TaaBlobIndex::Header(int64_t recNo, int blobFieldNo) const {
-  return FHeaders.at(static_cast<size_t>(recNo * FFileHeader.fieldCount + blobFieldNo));
+  static const TaaBLOBHeader kEmpty;
+  const uint32_t slot = FSlots.at(SlotOf(recNo, blobFieldNo));
+  return slot == 0 ? kEmpty : FValues[slot - 1];
 }
 
 std::vector<TaaBlockRun> TaaBlobIndex::AllocateBlocks(int32_t count) {
@@ -74,22 +133,29 @@ void TaaBlobIndex::ReleaseValue(TaaBLOBHeader& header) {
 }
 
 void TaaBlobIndex::AddRecord() {
-  FHeaders.resize(FHeaders.size() + FFileHeader.fieldCount);
+  FSlots.resize(FSlots.size() + FFileHeader.fieldCount);
   ++FFileHeader.recordCount;
 }
 
 void TaaBlobIndex::DeleteRecord(int64_t recNo) {
   const int64_t last = FFileHeader.recordCount - 1;
   for (int f = 0; f < FFileHeader.fieldCount; ++f) {
-    ReleaseValue(Header(recNo, f));
-    if (recNo < last) std::swap(Header(recNo, f), Header(last, f));
+    uint32_t& slot = FSlots.at(SlotOf(recNo, f));
+    if (slot != 0) {
+      ReleaseValue(FValues[slot - 1]);
+      FFreeValues.push_back(slot - 1);
+      slot = 0;
+    }
+    if (recNo < last) std::swap(slot, FSlots.at(SlotOf(last, f)));
   }
-  FHeaders.resize(FHeaders.size() - FFileHeader.fieldCount);
+  FSlots.resize(FSlots.size() - FFileHeader.fieldCount);
   --FFileHeader.recordCount;
 }
 
 void TaaBlobIndex::Clear() {
-  FHeaders.clear();
+  FSlots.clear();
+  FValues.clear();
+  FFreeValues.clear();
   FDeletedParts.clear();
   FFileHeader.recordCount = 0;
   FFileHeader.numDeletedParts = 0;
@@ -98,14 +164,14 @@ void TaaBlobIndex::Clear() {
 
 std::vector<uint8_t> TaaBlobIndex::Encode() const {
   size_t runCount = FDeletedParts.size();
-  for (const TaaBLOBHeader& h : FHeaders) runCount += h.Parts.size();
-  std::vector<uint8_t> image(kFileHeaderSize + FHeaders.size() * kHeaderSize + runCount * kRunSize, 0);
+  for (const TaaBLOBHeader& h : FValues) runCount += h.Parts.size();
+  std::vector<uint8_t> image(kFileHeaderSize + FSlots.size() * kHeaderSize + runCount * kRunSize, 0);
   PutInt(image, 0, FFileHeader.blockSize);
   PutInt(image, 4, static_cast<int32_t>(FDeletedParts.size()));
   PutInt(image, 8, FFileHeader.fieldCount);
   PutInt(image, 12, FFileHeader.recordCount);
   std::memcpy(&image[16], &FFileHeader.version, 8);
-  size_t runAt = kFileHeaderSize + FHeaders.size() * kHeaderSize;
+  size_t runAt = kFileHeaderSize + FSlots.size() * kHeaderSize;
   auto putRuns = [&](const std::vector<TaaBlockRun>& runs) {
     for (const TaaBlockRun& run : runs) {
       PutInt(image, runAt, run.FirstBlock);
@@ -113,8 +179,9 @@ std::vector<uint8_t> TaaBlobIndex::Encode() const {
       runAt += kRunSize;
     }
   };
-  for (size_t i = 0; i < FHeaders.size(); ++i) {
-    const TaaBLOBHeader& h = FHeaders[i];
+  static const TaaBLOBHeader kEmpty;
+  for (size_t i = 0; i < FSlots.size(); ++i) {
+    const TaaBLOBHeader& h = FSlots[i] == 0 ? kEmpty : FValues[FSlots[i] - 1];
     const size_t at = kFileHeaderSize + i * kHeaderSize;
     PutInt(image, at, static_cast<int32_t>(h.Parts.size()));
     PutInt(image, at + 4, static_cast<int32_t>(runAt));
@@ -142,53 +209,78 @@ TaaBlobIndex TaaBlobIndex::Decode(const uint8_t* data, size_t size, int32_t fiel
   uint32_t imageSize;
   std::memcpy(&imageSize, data, 4);
   if (imageSize < kFileHeaderSize || imageSize > (size - 4) * kMaxInflation) throw EBlobIndexCorrupt();
-  std::vector<uint8_t> image(imageSize);
-  uLongf restored = imageSize;
-  uLong consumed = size - 4;
-  if (uncompress2(image.data(), &restored, data + 4, &consumed) != Z_OK || restored != imageSize)
-    throw EBlobIndexCorrupt();
-  if (imageEnd) *imageEnd = 4 + consumed;
+  TInflater inflater(data + 4, size - 4);
 
+  uint8_t fileHeader[kFileHeaderSize];
+  inflater.Read(fileHeader, kFileHeaderSize);
   TaaBlobIndex index(fieldCount, version);
-  const int32_t blockSize = GetInt(image, 0);
-  const int32_t deleted = GetInt(image, 4);
-  const int32_t records = GetInt(image, 12);
-  if (blockSize <= 0 || deleted < 0 || records < 0 || GetInt(image, 8) != fieldCount) throw EBlobIndexCorrupt();
+  const int32_t blockSize = GetInt(fileHeader, 0);
+  const int32_t deleted = GetInt(fileHeader, 4);
+  const int32_t records = GetInt(fileHeader, 12);
+  if (blockSize <= 0 || deleted < 0 || records < 0 || GetInt(fileHeader, 8) != fieldCount) throw EBlobIndexCorrupt();
   const uint64_t headerCount = static_cast<uint64_t>(records) * static_cast<uint64_t>(fieldCount);
   if (headerCount > (imageSize - kFileHeaderSize) / kHeaderSize) throw EBlobIndexCorrupt();
   index.FFileHeader.blockSize = blockSize;
   index.FFileHeader.recordCount = records;
 
+  // The headers are inflated a chunk at a time, so that a large table's
+  // image never sits in memory whole; the runs they name follow them.
+  struct TRunsAt {
+    TaaBLOBHeader* Header;
+    int32_t Count;
+    int32_t At;
+  };
+  std::vector<TRunsAt> runsOf;
+  index.FSlots.resize(headerCount);
+  std::vector<uint8_t> chunk(kDecodeChunkHeaders * kHeaderSize);
+  for (size_t first = 0; first < headerCount; first += kDecodeChunkHeaders) {
+    const size_t count = std::min<size_t>(kDecodeChunkHeaders, headerCount - first);
+    inflater.Read(chunk.data(), count * kHeaderSize);
+    for (size_t i = 0; i < count; ++i) {
+      const uint8_t* at = chunk.data() + i * kHeaderSize;
+      // An empty value needs no header of its own (its run offset says
+      // nothing).
+      if (GetInt(at, 0) == 0 && GetInt(at, 8) == 0 && GetInt(at, 12) == 0 && at[16] == 0) continue;
+      const size_t crcLength = at[16];
+      if (crcLength > kCrcCapacity) throw EBlobIndexCorrupt();
+      TaaBLOBHeader& h = index.FValues.emplace_back();
+      index.FSlots[first + i] = static_cast<uint32_t>(index.FValues.size());
+      h.size = GetInt(at, 8);
+      h.trueSize = GetInt(at, 12);
+      h.crc32.assign(reinterpret_cast<const char*>(at + 17), crcLength);
+      runsOf.push_back({&h, GetInt(at, 0), GetInt(at, 4)});
+    }
+  }
+  const size_t runsStart = kFileHeaderSize + headerCount * kHeaderSize;
+  std::vector<uint8_t> runs(imageSize - runsStart);
+  inflater.Read(runs.data(), runs.size());
+  const size_t consumed = inflater.Finish();
+  if (imageEnd) *imageEnd = 4 + consumed;
+
   // Runs are read from where each header says they are, checked against the
   // image's bounds; the free list follows the last header's runs.
-  size_t runsEnd = kFileHeaderSize + headerCount * kHeaderSize;
-  auto readRuns = [&](size_t at, int32_t count, std::vector<TaaBlockRun>& runs) {
+  size_t runsEnd = runsStart;
+  auto readRuns = [&](size_t at, int32_t count, std::vector<TaaBlockRun>& out) {
     if (count == 0) return int64_t{0};
-    if (count < 0 || at < kFileHeaderSize || at > imageSize || static_cast<size_t>(count) > (imageSize - at) / kRunSize)
+    if (count < 0 || at < runsStart || at > imageSize || static_cast<size_t>(count) > (imageSize - at) / kRunSize)
       throw EBlobIndexCorrupt();
     int64_t blocks = 0;
     for (int32_t r = 0; r < count; ++r) {
-      const TaaBlockRun run{GetInt(image, at + r * kRunSize), GetInt(image, at + r * kRunSize + 4)};
+      const size_t from = at - runsStart + r * kRunSize;
+      const TaaBlockRun run{GetInt(runs, from), GetInt(runs, from + 4)};
       if (run.FirstBlock < 0 || run.BlockCount <= 0 ||
           run.BlockCount > std::numeric_limits<int32_t>::max() - run.FirstBlock)
         throw EBlobIndexCorrupt();
-      runs.push_back(run);
+      out.push_back(run);
       blocks += run.BlockCount;
     }
     runsEnd = std::max(runsEnd, at + count * kRunSize);
     return blocks;
   };
-  index.FHeaders.resize(headerCount);
-  for (size_t i = 0; i < headerCount; ++i) {
-    const size_t at = kFileHeaderSize + i * kHeaderSize;
-    TaaBLOBHeader& h = index.FHeaders[i];
-    h.size = GetInt(image, at + 8);
-    h.trueSize = GetInt(image, at + 12);
-    const size_t crcLength = image[at + 16];
-    const int64_t blocks = readRuns(GetInt(image, at + 4), GetInt(image, at), h.Parts);
-    if (h.size < 0 || h.trueSize < 0 || crcLength > kCrcCapacity || h.size > blocks * blockSize)
-      throw EBlobIndexCorrupt();
-    h.crc32.assign(reinterpret_cast<const char*>(&image[at + 17]), crcLength);
+  for (const TRunsAt& r : runsOf) {
+    TaaBLOBHeader& h = *r.Header;
+    const int64_t blocks = readRuns(static_cast<uint32_t>(r.At), r.Count, h.Parts);
+    if (h.size < 0 || h.trueSize < 0 || h.size > blocks * blockSize) throw EBlobIndexCorrupt();
   }
   readRuns(runsEnd, deleted, index.FDeletedParts);
   index.FFileHeader.numDeletedParts = deleted;

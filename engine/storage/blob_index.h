@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ public:
   TaaBlobIndex(int32_t fieldCount, double version);
 
   // The header of (record, BLOB column counted among BLOB columns only).
+  // References stay valid until the record is deleted.
   TaaBLOBHeader& Header(int64_t recNo, int blobFieldNo);
   const TaaBLOBHeader& Header(int64_t recNo, int blobFieldNo) const;
 
@@ -89,8 +91,16 @@ public:
   void SetLastBlockNumber(int32_t block) { FLastBlockNumber = block; }
 
 private:
+  size_t SlotOf(int64_t recNo, int blobFieldNo) const {
+    return static_cast<size_t>(recNo * FFileHeader.fieldCount + blobFieldNo);
+  }
+  // Most values of a large table are empty: a slot per (record, column)
+  // names its header only once one was asked for, which keeps opening a
+  // large table from building a header per record.
   BLOBIndexFileHeaderType FFileHeader;
-  std::vector<TaaBLOBHeader> FHeaders;  // fieldCount per record, in record order
+  std::vector<uint32_t> FSlots;           // fieldCount per record, in record order: 0 empty, else 1 + header
+  std::deque<TaaBLOBHeader> FValues;      // headers named by slots, or (empty) on FFreeValues
+  std::vector<uint32_t> FFreeValues;      // FValues entries no slot names
   std::vector<TaaBlockRun> FDeletedParts;
   int32_t FLastBlockNumber = 0;
 };

@@ -52,10 +52,20 @@ const uint8_t* TaaBufferLogArray::FindBlobRun(const TaaBlockRun& run) const {
   return nullptr;
 }
 
+uint64_t TaaBufferLogArray::CopiesLimit(uint64_t now) const {
+  if (!FCopiesLimitKnown || now - FCopiesLimitTime >= kMaxAgeMs) {
+    FCopiesLimit = AvailablePhysicalMemory() / 20;
+    FCopiesLimitTime = now;
+    FCopiesLimitKnown = true;
+  }
+  return FCopiesLimit;
+}
+
 bool TaaBufferLogArray::NeedsWriting() const {
   if (FEntries.empty()) return false;
-  return FEntries.size() >= kMaxCount || GetTickCount() - FEntries.front().TimeStamp > kMaxAgeMs ||
-         FCopiedBytes > AvailablePhysicalMemory() / 20;
+  const uint64_t now = GetTickCount();
+  return FEntries.size() >= kMaxCount || now - FEntries.front().TimeStamp > kMaxAgeMs ||
+         FCopiedBytes > CopiesLimit(now);
 }
 
 void TaaBufferLogArray::WriteOut(int64_t recordCount) {

@@ -71,4 +71,11 @@ private:
   std::vector<std::vector<uint8_t>> FCopies;
   std::map<int64_t, size_t> FRecordEntries;  // record number -> its entry
   uint64_t FCopiedBytes = 0;
+  // What the copies may take, one twentieth of the available memory, looked
+  // up at most once per kMaxAgeMs: the lookup reads a file, and the log is
+  // asked after every change.
+  uint64_t CopiesLimit(uint64_t now) const;
+  mutable uint64_t FCopiesLimit = 0;
+  mutable uint64_t FCopiesLimitTime = 0;
+  mutable bool FCopiesLimitKnown = false;
 };

@@ -32,6 +32,7 @@ const char* const kDeleteOrder[] = {".bdf", ".bif", ".idx", ".dat"};
 constexpr int kCacheLargePages = 50;
 constexpr int kCacheSmallPages = 25;
 constexpr int kChecksumTextCapacity = 12;
+constexpr int64_t kScanChunkBytes = 1 << 20;  // read at a time by a pass over the table
 
 const char* BoolText(bool value) { return value ? "True" : "False"; }
 
@@ -194,10 +195,13 @@ TOpenTableResult TEasyDataManager::OpenTable(bool fastOpen) {
 }
 
 TOpenTableResult TEasyDataManager::LoadTable(bool fastOpen) {
+  FWritten = false;
   try {
     LoadTableHeaders();
-    if (!FReadOnly && FDataFile->GetSize() > FLayout.FileSize(FTableHeader.recordCount))
+    if (!FReadOnly && FDataFile->GetSize() > FLayout.FileSize(FTableHeader.recordCount)) {
       FDataFile->SetSize(FLayout.FileSize(FTableHeader.recordCount));
+      FWritten = true;
+    }
     if (IsTableEncrypted() && !TryToOpenEncryptedTable()) {
       CloseFiles();
       return FPassword.empty() ? otNoPassword : otWrongPassword;
@@ -239,7 +243,8 @@ void TEasyDataManager::CloseTable() {
     FlushBuffers();
     if (FBlobStore && !FReadOnly) FBlobStore->SaveBLOBHeadersToDisk(true);
     FlushIndexesToDisk();
-    if (!FReadOnly)
+    // A table that was only read has nothing to sync.
+    if (!FReadOnly && FWritten)
       for (TAbstractFile* file : {FDataFile, FIndexFile, FBlobIndexFile, FBlobDataFile})
         if (file) file->FlushBuffers();
   } catch (const std::exception&) {
@@ -284,9 +289,9 @@ void TEasyDataManager::LoadPage(int64_t firstRecNo, int64_t count, uint8_t* dest
   const int64_t length = FLayout.recInfoBufferSize;
   const int64_t inFile =
       std::clamp<int64_t>((FDataFile->GetSize() - FLayout.RecordOffset(firstRecNo)) / length, 0, count);
-  std::memset(dest, 0, static_cast<size_t>(count * length));
   FDataFile->SetPosition(FLayout.RecordOffset(firstRecNo));
   FDataFile->ReadBuffer(dest, inFile * length);
+  std::memset(dest + inFile * length, 0, static_cast<size_t>((count - inFile) * length));
   for (int64_t i = 0; i < count; ++i) {
     uint8_t* record = dest + i * length;
     if (const uint8_t* logged = FBufferLog->FindRecord(firstRecNo + i)) std::memcpy(record, logged, length);
@@ -297,6 +302,25 @@ void TEasyDataManager::LoadPage(int64_t firstRecNo, int64_t count, uint8_t* dest
 const uint8_t* TEasyDataManager::CachedRecord(int64_t recNo) {
   return FAllRecBuffer->GetRecord(recNo, FTableHeader.recordCount,
                                   [this](int64_t first, int64_t count, uint8_t* dest) { LoadPage(first, count, dest); });
+}
+
+void TEasyDataManager::ScanRecords(const TRecordVisitor& visit) {
+  const int64_t length = FLayout.recInfoBufferSize;
+  const int64_t chunk = std::max<int64_t>(1, kScanChunkBytes / length);
+  const int64_t records = FTableHeader.recordCount;
+  std::vector<uint8_t> buffer;
+  for (int64_t first = 0; first < records;) {
+    if (const uint8_t* cached = FAllRecBuffer->FindRecord(first)) {
+      visit(first++, cached);
+      continue;
+    }
+    int64_t count = 1;
+    while (count < chunk && first + count < records && !FAllRecBuffer->FindRecord(first + count)) ++count;
+    buffer.resize(static_cast<size_t>(count * length));
+    LoadPage(first, count, buffer.data());
+    for (int64_t i = 0; i < count; ++i) visit(first + i, buffer.data() + i * length);
+    first += count;
+  }
 }
 
 void TEasyDataManager::ReadRecord(int64_t recNo, uint8_t* buffer) {
@@ -379,6 +403,7 @@ int64_t TEasyDataManager::aaDeleteRecord(int currentIndex, int64_t recNo) {
 // ---------------------------------------------------------------- writing out
 
 void TEasyDataManager::WriteChanges() {
+  FWritten = true;
   if (FIndexes) FIndexes->BeforeRecordsWritten(*FIndexFile);
   FBufferLog->WriteOut(FTableHeader.recordCount);
   if (FBlobStore) FBlobStore->SaveBLOBHeadersToDisk(false);
@@ -550,6 +575,7 @@ TOpenTableResult TEasyDataManager::LoadBlobStore() {
     CloseFiles();
     return otBlobIndexCorrupt;
   }
+  FWritten = FWritten || FBlobStore->RecordCount() != FTableHeader.recordCount;
   FBlobStore->MatchRecordCount(FTableHeader.recordCount);
   if (!FReadOnly) FBlobStore->SaveBLOBHeadersToDisk(false);
   return otOk;

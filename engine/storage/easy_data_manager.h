@@ -199,6 +199,10 @@ private:
   void PlanRecordCache(int64_t records, bool fastOpen);
   void LoadPage(int64_t firstRecNo, int64_t count, uint8_t* dest);
   const uint8_t* CachedRecord(int64_t recNo);
+  // Every record in record order, for a pass over the whole table: from the
+  // cache where it holds them, else read in chunks that bypass it, so that
+  // the pass neither evicts the cache nor keeps the table in memory.
+  void ScanRecords(const TRecordVisitor& visit);
   void CheckWritable(const char* operation) const;
   void CheckRecNo(int64_t recNo, const char* operation) const;
   // Puts a record's plain image into the cache and its stored image into the
@@ -225,6 +229,7 @@ private:
   int FFlushesDisabled = 0;
   int32_t FPageRecordCount = kDefaultPageRecordCount;
   bool FFieldsChanged = false;  // the column definitions in the file are out of date
+  bool FWritten = false;        // the files changed since the table opened: synced when it closes
 
   TableHeaderType FTableHeader;
   std::vector<TFieldHeader> FFieldHeaderList;

@@ -24,6 +24,7 @@ TTableIndexes& TEasyDataManager::Indexes(const char* operation) {
 void TEasyDataManager::LoadIndexesFromDisk() {
   FIndexes = std::make_unique<TTableIndexes>(
       FTableHeader, FFieldHeaderList, FLayout, [this](int64_t recNo) { return CachedRecord(recNo); },
+      [this](const TRecordVisitor& visit) { ScanRecords(visit); },
       [this](bool start, bool finish, int percent) { NotifyBuildProgress(start, finish, percent); }, GetTickCount);
   try {
     // Definitions that had to be recreated are written at once.
@@ -47,6 +48,7 @@ void TEasyDataManager::SaveIndexesToDisk() {
   // record file holds.
   FlushBuffers();
   indexes.Save(*FIndexFile);
+  FWritten = true;
 }
 
 void TEasyDataManager::FlushIndexesToDisk() {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/text/ansi.h"
 
@@ -49,6 +50,31 @@ void CutToShorter(S& a, S& b) {
   const size_t length = std::min(a.size(), b.size());
   a = a.substr(0, length);
   b = b.substr(0, length);
+}
+
+// Sort keys: numbers big-endian with the sign bit flipped, so that their
+// bytes sort as their values.
+template <typename T>
+void AppendOrdered(std::string& key, T value) {
+  using U = std::make_unsigned_t<T>;
+  U bits = static_cast<U>(value);
+  if constexpr (std::is_signed_v<T>) bits ^= U(1) << (sizeof(U) * 8 - 1);
+  for (int shift = static_cast<int>(sizeof(U) * 8) - 8; shift >= 0; shift -= 8)
+    key += static_cast<char>((bits >> shift) & 0xFF);
+}
+
+// A NaN first, then the values; -0 and 0 alike.
+void AppendOrderedDouble(std::string& key, double value) {
+  if (std::isnan(value)) {
+    key += '\0';
+    return;
+  }
+  key += '\1';
+  uint64_t bits;
+  value = value == 0 ? 0 : value;
+  std::memcpy(&bits, &value, sizeof bits);
+  bits = (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
+  AppendOrdered(key, bits);
 }
 
 }  // namespace
@@ -121,5 +147,65 @@ int TIndexKeyComparer::CompareValues(const TKeyColumn& column, const uint8_t* a,
       return CompareDoubles(std::round(Load<double>(a)), std::round(Load<double>(b)));
     default:
       return 0;
+  }
+}
+
+// Each column's bytes are prefix-free (fixed sizes, or collation keys ending
+// with their only 0 byte), so the columns can simply follow each other, and
+// inverting a column's bytes inverts its order.
+void TIndexKeyComparer::AppendSortKey(const uint8_t* record, std::string& key) const {
+  for (const TKeyColumn& column : FColumns) {
+    const size_t start = key.size();
+    if (column.FieldNo == -1) {
+      AppendOrdered(key, FLayout.RecordID(record));
+    } else if (FLayout.IsNull(record, column.FieldNo)) {
+      key += '\0';
+    } else {
+      key += '\1';
+      AppendValueKey(column, record + column.Offset, key);
+    }
+    if (column.Inverted)
+      for (size_t i = start; i < key.size(); ++i) key[i] = static_cast<char>(~key[i]);
+  }
+}
+
+void TIndexKeyComparer::AppendValueKey(const TKeyColumn& column, const uint8_t* slot, std::string& key) const {
+  switch (column.Type) {
+    case ftString:
+      AppendAnsiSortKey(key, AnsiSlot(slot, column.Size), column.CaseInsensitive);
+      return;
+    case ftWideString:
+      AppendWideSortKey(key, WideSlot(slot, column.Size), column.CaseInsensitive);
+      return;
+    case ftSmallint:
+      AppendOrdered(key, Load<int16_t>(slot));
+      return;
+    case ftInteger:
+      AppendOrdered(key, Load<int32_t>(slot));
+      return;
+    case ftWord:
+      AppendOrdered(key, Load<uint16_t>(slot));
+      return;
+    case ftLargeint:
+      AppendOrdered(key, Load<int64_t>(slot));
+      return;
+    case ftBoolean:
+      AppendOrdered(key, slot[0]);
+      return;
+    case ftFloat:
+    case ftCurrency:
+      AppendOrderedDouble(key, Load<double>(slot));
+      return;
+    case ftDate:
+      AppendOrdered(key, std::max<int32_t>(Load<int32_t>(slot), 1));
+      return;
+    case ftTime:
+      AppendOrdered(key, Load<int32_t>(slot));
+      return;
+    case ftDateTime:
+      AppendOrderedDouble(key, std::round(Load<double>(slot)));
+      return;
+    default:  // compared equal
+      return;
   }
 }

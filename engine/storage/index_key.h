@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/storage/index_definition.h"
@@ -21,6 +22,10 @@ public:
   // so two values that differ at all differ by more than the 1e-8 day
   // within which dates count as equal.
   int Compare(const uint8_t* a, const uint8_t* b, bool partial = false) const;
+  // Appends the record's key as bytes that sort (std::string_view::compare)
+  // as Compare sorts the records, so that building an order collates each
+  // string once instead of at every comparison.
+  void AppendSortKey(const uint8_t* record, std::string& key) const;
 
 private:
   struct TKeyColumn {
@@ -33,6 +38,7 @@ private:
   };
 
   int CompareValues(const TKeyColumn& column, const uint8_t* a, const uint8_t* b, bool partial) const;
+  void AppendValueKey(const TKeyColumn& column, const uint8_t* slot, std::string& key) const;
 
   std::vector<TKeyColumn> FColumns;
   const TRecordLayout& FLayout;

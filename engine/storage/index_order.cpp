@@ -2,65 +2,50 @@
 #include "engine/storage/index_order.h"
 
 #include <algorithm>
-#include <cstring>
-#include <numeric>
-#include <utility>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
-namespace {
-
-// Quicksort with the middle element as pivot. The pivot's image is copied,
-// because the source may reuse its buffers between calls.
-class TOrderSorter {
-public:
-  TOrderSorter(TIndexOrder& order, const TIndexKeyComparer& key, const TRecordSource& source, int32_t recordLength)
-      : FOrder(order), FKey(key), FSource(source), FPivot(recordLength) {}
-
-  void Sort(int64_t low, int64_t high) {
-    // Recurse into the smaller part and loop over the larger one, so that
-    // the stack stays shallow whatever the keys.
-    while (low < high) {
-      const int64_t split = Partition(low, high);
-      if (split - low < high - split) {
-        Sort(low, split);
-        low = split + 1;
-      } else {
-        Sort(split + 1, high);
-        high = split;
-      }
-    }
+// The sort keys of every record are made first in one pass over the
+// records (one collation per string), and the order is then sorted by
+// comparing key bytes alone.
+void BuildOrder(TIndexOrder& order, int64_t recordCount, const TIndexKeyComparer& key, const TRecordScan& scan) {
+  std::string keys;
+  std::vector<size_t> ends(static_cast<size_t>(recordCount));
+  scan([&](int64_t recNo, const uint8_t* image) {
+    key.AppendSortKey(image, keys);
+    ends[recNo] = keys.size();
+    // Room for all, as long as the first record's key, at once.
+    if (recNo == 0) keys.reserve(keys.size() * static_cast<size_t>(recordCount) * 5 / 4);
+  });
+  auto keyOf = [&](int32_t recNo) {
+    const size_t start = recNo == 0 ? 0 : ends[recNo - 1];
+    return std::string_view(keys.data() + start, ends[recNo] - start);
+  };
+  // Sorted with each key's first sixteen bytes beside its record number, so
+  // that most comparisons stay within one array; a key shorter than that is
+  // padded with zeros, which the full comparison then tells apart.
+  struct TEntry {
+    uint64_t High, Low;
+    int32_t RecNo;
+  };
+  auto bytesAt = [](std::string_view k, size_t from) {
+    uint64_t value = 0;
+    for (size_t i = from; i < from + 8; ++i) value = value << 8 | (i < k.size() ? static_cast<uint8_t>(k[i]) : 0);
+    return value;
+  };
+  std::vector<TEntry> entries(static_cast<size_t>(recordCount));
+  for (int32_t recNo = 0; recNo < recordCount; ++recNo) {
+    const std::string_view k = keyOf(recNo);
+    entries[recNo] = {bytesAt(k, 0), bytesAt(k, 8), recNo};
   }
-
-private:
-  int Compare(int64_t position) { return FKey.Compare(FSource(FOrder[position]), FPivot.data()); }
-
-  // Hoare's partition: afterwards [low, result] holds no key above the
-  // pivot and (result, high] none below it.
-  int64_t Partition(int64_t low, int64_t high) {
-    std::memcpy(FPivot.data(), FSource(FOrder[low + (high - low) / 2]), FPivot.size());
-    int64_t i = low - 1, j = high + 1;
-    for (;;) {
-      do ++i;
-      while (Compare(i) < 0);
-      do --j;
-      while (Compare(j) > 0);
-      if (i >= j) return j;
-      std::swap(FOrder[i], FOrder[j]);
-    }
-  }
-
-  TIndexOrder& FOrder;
-  const TIndexKeyComparer& FKey;
-  const TRecordSource& FSource;
-  std::vector<uint8_t> FPivot;
-};
-
-}  // namespace
-
-void BuildOrder(TIndexOrder& order, int64_t recordCount, const TIndexKeyComparer& key, const TRecordSource& source,
-                int32_t recordLength) {
+  std::sort(entries.begin(), entries.end(), [&](const TEntry& a, const TEntry& b) {
+    if (a.High != b.High) return a.High < b.High;
+    if (a.Low != b.Low) return a.Low < b.Low;
+    return keyOf(a.RecNo) < keyOf(b.RecNo);
+  });
   order.resize(static_cast<size_t>(recordCount));
-  std::iota(order.begin(), order.end(), 0);
-  TOrderSorter(order, key, source, recordLength).Sort(0, recordCount - 1);
+  for (size_t i = 0; i < entries.size(); ++i) order[i] = entries[i].RecNo;
 }
 
 int64_t InsertPosition(const TIndexOrder& order, const uint8_t* image, const TIndexKeyComparer& key,

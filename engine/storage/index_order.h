@@ -12,11 +12,14 @@
 
 using TIndexOrder = std::vector<int32_t>;
 using TRecordSource = std::function<const uint8_t*(int64_t recNo)>;
+// A pass over every record in record order, handing each record's plain
+// image to the visitor, valid only during that call.
+using TRecordVisitor = std::function<void(int64_t recNo, const uint8_t* image)>;
+using TRecordScan = std::function<void(const TRecordVisitor& visit)>;
 
-// Fills the order with 0 .. recordCount - 1 and sorts it by the key
-// (quicksort around the middle element; equal keys in no particular order).
-void BuildOrder(TIndexOrder& order, int64_t recordCount, const TIndexKeyComparer& key, const TRecordSource& source,
-                int32_t recordLength);
+// Fills the order with 0 .. recordCount - 1 and sorts it by the key (equal
+// keys in no particular order).
+void BuildOrder(TIndexOrder& order, int64_t recordCount, const TIndexKeyComparer& key, const TRecordScan& scan);
 // Where a record with this key image belongs: after every entry whose key
 // is not greater.
 int64_t InsertPosition(const TIndexOrder& order, const uint8_t* image, const TIndexKeyComparer& key,

@@ -66,6 +66,14 @@ const uint8_t* TaaRecordsArray::GetRecord(int64_t recNo, int64_t recordCount, co
   return page->Data.data() + (recNo - first) * FRecordLength;
 }
 
+const uint8_t* TaaRecordsArray::FindRecord(int64_t recNo) const {
+  const int64_t pageNo = recNo / FPageCapacity;
+  for (const TRecordsPage& page : FPages)
+    if (page.PageNo == pageNo && recNo - pageNo * FPageCapacity < page.Count)
+      return page.Data.data() + (recNo - pageNo * FPageCapacity) * FRecordLength;
+  return nullptr;
+}
+
 void TaaRecordsArray::StoreRecord(int64_t recNo, const uint8_t* image) {
   const int64_t pageNo = recNo / FPageCapacity;
   TRecordsPage* page = FindPage(pageNo);

@@ -17,6 +17,8 @@ public:
   // The cached image of a record; the page holding it is loaded first when
   // needed (records from recordCount on are not loaded).
   const uint8_t* GetRecord(int64_t recNo, int64_t recordCount, const TPageLoader& loader);
+  // The cached image of a record, or null when its page is not cached.
+  const uint8_t* FindRecord(int64_t recNo) const;
   // Puts a record's new image into its page when that page is cached; a
   // record right after the cached run extends it.
   void StoreRecord(int64_t recNo, const uint8_t* image);

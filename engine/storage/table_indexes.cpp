@@ -16,11 +16,13 @@ bool TIndexMaintenancePolicy::IsUpdateIndexesNowRecommended(int64_t recordCount,
 }
 
 TTableIndexes::TTableIndexes(const TableHeaderType& table, const std::vector<TFieldHeader>& fields,
-                             const TRecordLayout& layout, TRecordSource source, TBuildNotifier notify, TClock clock)
+                             const TRecordLayout& layout, TRecordSource source, TRecordScan scan, TBuildNotifier notify,
+                             TClock clock)
     : FTable(table),
       FFields(fields),
       FLayout(layout),
       FSource(std::move(source)),
+      FScan(std::move(scan)),
       FNotify(std::move(notify)),
       FClock(std::move(clock)) {}
 
@@ -207,7 +209,7 @@ const TIndexOrder& TTableIndexes::Order(int indexNo) {
 void TTableIndexes::BuildIndex(int indexNo, bool notify) {
   if (FUpdated[indexNo]) return;
   if (notify) FNotify(true, false, 0);
-  BuildOrder(FOrders[indexNo], FTable.recordCount, *FKeys[indexNo], FSource, FLayout.recInfoBufferSize);
+  BuildOrder(FOrders[indexNo], FTable.recordCount, *FKeys[indexNo], FScan);
   FUpdated[indexNo] = true;
   if (notify) FNotify(false, true, 100);
 }

@@ -44,7 +44,7 @@ public:
   using TClock = std::function<uint64_t()>;
 
   TTableIndexes(const TableHeaderType& table, const std::vector<TFieldHeader>& fields, const TRecordLayout& layout,
-                TRecordSource source, TBuildNotifier notify, TClock clock);
+                TRecordSource source, TRecordScan scan, TBuildNotifier notify, TClock clock);
   ~TTableIndexes();
 
   // Takes the definitions and orders from the index file (null when there
@@ -105,6 +105,7 @@ private:
   const std::vector<TFieldHeader>& FFields;
   const TRecordLayout& FLayout;
   TRecordSource FSource;
+  TRecordScan FScan;
   TBuildNotifier FNotify;
   TClock FClock;
   TIndexMaintenancePolicy FPolicy;

@@ -202,6 +202,18 @@ int CompareWide(std::u16string_view a, std::u16string_view b, bool ignoreCase) {
                       static_cast<int32_t>(b.size()));
 }
 
+void AppendSortKey(std::string& key, const UChar* text, int32_t length, bool ignoreCase) {
+  const size_t start = key.size();
+  key.resize(start + 2 * static_cast<size_t>(length) + 16);
+  for (;;) {
+    const auto room = static_cast<int32_t>(key.size() - start);
+    const int32_t size =
+        ucol_getSortKey(Collator(ignoreCase), text, length, reinterpret_cast<uint8_t*>(key.data() + start), room);
+    key.resize(start + static_cast<size_t>(size));
+    if (size <= room) return;
+  }
+}
+
 }  // namespace
 
 std::string AnsiToUtf8(std::string_view ansi) {
@@ -259,3 +271,12 @@ int AnsiCompareText(std::string_view a, std::string_view b) { return CompareAnsi
 int WideCompareStr(std::u16string_view a, std::u16string_view b) { return CompareWide(a, b, false); }
 int WideCompareText(std::u16string_view a, std::u16string_view b) { return CompareWide(a, b, true); }
 bool AnsiSameText(std::string_view a, std::string_view b) { return AnsiCompareText(a, b) == 0; }
+
+void AppendAnsiSortKey(std::string& key, std::string_view ansi, bool ignoreCase) {
+  const TWideBuffer wide(ansi);
+  AppendSortKey(key, wide.Data(), wide.Length(), ignoreCase);
+}
+
+void AppendWideSortKey(std::string& key, std::u16string_view wide, bool ignoreCase) {
+  AppendSortKey(key, wide.data(), static_cast<int32_t>(wide.size()), ignoreCase);
+}

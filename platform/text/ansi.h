@@ -32,4 +32,10 @@ int AnsiCompareStr(std::string_view a, std::string_view b);
 int AnsiCompareText(std::string_view a, std::string_view b);
 int WideCompareStr(std::u16string_view a, std::u16string_view b);
 int WideCompareText(std::u16string_view a, std::u16string_view b);
+// Append the collation key of a text to key. Two keys compared byte by
+// byte as unsigned (std::string_view::compare) order as the Compare
+// functions order the texts, so that sorting many texts collates each only
+// once. A key ends with a 0 byte and holds no other.
+void AppendAnsiSortKey(std::string& key, std::string_view ansi, bool ignoreCase);
+void AppendWideSortKey(std::string& key, std::u16string_view wide, bool ignoreCase);
 bool AnsiSameText(std::string_view a, std::string_view b);

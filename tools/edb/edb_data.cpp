@@ -18,6 +18,7 @@
 #include "platform/sys/exception.h"
 #include "platform/text/ansi.h"
 #include "tools/edb/customer_generator.h"
+#include "tools/edb/customer_record.h"
 #include "tools/edb/edb_options.h"
 
 namespace {
@@ -32,32 +33,6 @@ uint64_t ParseCount(const std::string& text, uint64_t maximum, const std::string
   if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > maximum)
     throw Exception(option + " needs a whole number from 0 to " + std::to_string(maximum) + ", not '" + text + "'");
   return value;
-}
-
-// Puts a customer's values into a record image; memo texts are written to
-// the BLOB store once the record is added, so they are returned by column.
-std::vector<std::pair<int, const std::string*>> FillRecord(const TEasyDataManager& table, const TCustomer& customer,
-                                                           uint8_t* record) {
-  const TRecordLayout& layout = table.Layout();
-  std::vector<std::pair<int, const std::string*>> memos;
-  for (int i = 0; i < static_cast<int>(customer.size()); ++i) {
-    const TFieldHeader& field = table.Fields()[i];
-    uint8_t* slot = record + layout.fieldOffsets[i];
-    const TCustomerValue& value = customer[i];
-    layout.SetNull(record, i, std::holds_alternative<std::monostate>(value));
-    if (const std::string* text = std::get_if<std::string>(&value)) {
-      if (IsBlobType(field.Type)) {
-        memos.emplace_back(i, text);
-      } else {
-        std::memcpy(slot, text->data(), std::min<size_t>(text->size(), field.Size - 1));
-      }
-    } else if (const TDayNumber* day = std::get_if<TDayNumber>(&value)) {
-      std::memcpy(slot, &day->Value, sizeof day->Value);
-    } else if (const double* amount = std::get_if<double>(&value)) {
-      std::memcpy(slot, amount, sizeof *amount);
-    }
-  }
-  return memos;
 }
 
 // Reads a fixed-size value from a column slot.
@@ -242,15 +217,7 @@ int EdbSample(const TEdbArgs& args) {
     table.CreateTable(CustomerColumns());
     if (table.OpenTable() != otOk) throw Exception(std::string("cannot open the new table ") + kCustomerTableName);
     TCustomerGenerator generator(seed);
-    std::vector<uint8_t> record(table.Layout().recInfoBufferSize);
-    for (uint64_t n = 1; n <= customers; ++n) {
-      const TCustomer customer = generator.Next();
-      std::fill(record.begin(), record.end(), 0);
-      const auto memos = FillRecord(table, customer, record.data());
-      table.Layout().SetRecordID(record.data(), static_cast<uint32_t>(n));
-      table.aaAddRecord(record.data(), -1);
-      for (const auto& [fieldNo, text] : memos) table.aaWriteBLOBValue(*text, fieldNo, table.RecordCount() - 1);
-    }
+    for (uint64_t n = 1; n <= customers; ++n) AppendCustomer(table, generator.Next(), static_cast<uint32_t>(n));
     table.FlushBuffers();
   }
   db.CloseESFSFile();

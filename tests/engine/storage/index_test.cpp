@@ -4,6 +4,7 @@
 // killed while it appends.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -91,6 +93,9 @@ TEST(IndexKeyTest, ComparesColumnByColumn) {
       {"false before true", {"X", "B"}, {Num<int16_t>(0)}, {Num<int16_t>(1)}, false, -1},
       {"a boolean's first byte decides", {"X", "B"}, {TBytes(day1, day1 + 2)}, {Num<int16_t>(0)}, false, 0},
       {"float", {"X", "F"}, {Num(1.5)}, {Num(-2.25)}, false, 1},
+      {"negative floats", {"X", "F"}, {Num(-1.5)}, {Num(-2.25)}, false, 1},
+      {"minus zero is zero", {"X", "F"}, {Num(-0.0)}, {Num(0.0)}, false, 0},
+      {"a NaN (damaged record) first", {"X", "F"}, {Num(std::nan(""))}, {Num(-1e300)}, false, -1},
       {"currency", {"X", "C"}, {Num(10.01)}, {Num(10.02)}, false, -1},
       {"days below 1 count as 1", {"X", "D"}, {Num<int32_t>(0)}, {Num<int32_t>(-5)}, false, 0},
       {"dates by day", {"X", "D"}, {Num<int32_t>(693594)}, {Num<int32_t>(693595)}, false, -1},
@@ -102,6 +107,8 @@ TEST(IndexKeyTest, ComparesColumnByColumn) {
       {"a value after null", {"X", "I"}, {Num<int32_t>(-100)}, {kNull}, false, 1},
       {"two nulls are equal", {"X", "I"}, {kNull}, {kNull}, false, 0},
       {"descending column", {"X", "I", 0, "I"}, {Num<int32_t>(1)}, {Num<int32_t>(2)}, false, 1},
+      {"nulls last in a descending column", {"X", "I", 0, "I"}, {kNull}, {Num<int32_t>(2)}, false, 1},
+      {"a prefix is larger in a descending column", {"X", "S", 0, "S"}, {Str("ABC")}, {Str("ABCDE")}, false, 1},
       {"an index descending as a whole stays ascending", {"X", "I", ixDescending}, {Num<int32_t>(1)},
        {Num<int32_t>(2)}, false, -1},
       {"the next column decides a tie", {"X", "I;S"}, {Num<int32_t>(4), Str("B")}, {Num<int32_t>(4), Str("A")},
@@ -131,6 +138,13 @@ TEST(IndexKeyTest, ComparesColumnByColumn) {
     const TBytes a = record(c.A), b = record(c.B);
     const int result = key.Compare(a.data(), b.data(), c.Partial);
     EXPECT_EQ((result > 0) - (result < 0), c.Expected);
+    if (c.Partial) continue;
+    // Orders are built by sort keys, which must sort as the comparison does.
+    std::string keyA, keyB;
+    key.AppendSortKey(a.data(), keyA);
+    key.AppendSortKey(b.data(), keyB);
+    const int byKeys = std::string_view(keyA).compare(keyB);
+    EXPECT_EQ((byKeys > 0) - (byKeys < 0), c.Expected) << "by sort keys";
   }
 }
 
