@@ -140,12 +140,8 @@ class TContainerChecker {
         FUsesKnown = false;
         return;
       }
-      for (int32_t i = 0; i < perPage && remaining > 0; ++i, --remaining) {
-        TDirectoryElement element;
-        std::memcpy(&element, page.Data.data() + i * sizeof element, sizeof element);
-        element.FileName[kMaxInnerNameLength] = 0;
-        FElements.push_back(element);
-      }
+      for (int32_t i = 0; i < perPage && remaining > 0; ++i, --remaining)
+        FElements.push_back(StoredElement(page.Data.data(), i));
       pageNo = page.Header.NextPageNo;
     }
     if (h.DIRPageCount > 0) CheckChainEnd("directory", "its chain", pageNo, chain, h.DIRPageCount);

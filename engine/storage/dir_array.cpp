@@ -10,6 +10,13 @@ std::string_view ElementName(const TDirectoryElement& element) {
   return std::string_view(element.FileName, strnlen(element.FileName, sizeof element.FileName));
 }
 
+TDirectoryElement StoredElement(const uint8_t* pageData, int32_t slot) {
+  TDirectoryElement element;
+  std::memcpy(&element, pageData + slot * sizeof element, sizeof element);
+  element.FileName[kMaxInnerNameLength] = 0;
+  return element;
+}
+
 bool TDIRArray::NameLess(int32_t a, int32_t b) const {
   int c = AnsiCompareText(ElementName(Item(a)), ElementName(Item(b)));
   return c < 0 || (c == 0 && a < b);

@@ -12,6 +12,9 @@
 
 // The name of an element: its bytes up to the first zero.
 std::string_view ElementName(const TDirectoryElement& element);
+// The element in slot of a directory page's data, its name cut to the
+// longest a name may be (a damaged page may lack the closing zero).
+TDirectoryElement StoredElement(const uint8_t* pageData, int32_t slot);
 
 class TDIRArray {
  public:

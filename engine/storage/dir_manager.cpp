@@ -83,12 +83,8 @@ void TDIRManager::Load() {
     if (pageNo < 1 || pageNo >= header.TOTALPageCount || !visited.insert(pageNo).second || !FPFM.ReadPage(page, pageNo))
       throw Exception("TDIRManager.Load - can not load page, pageNo = " + std::to_string(pageNo));
     FDirPages.push_back(pageNo);
-    for (int32_t i = 0; i < FElementsPerPage && remaining > 0; ++i, --remaining) {
-      TDirectoryElement element;
-      std::memcpy(&element, page.Data.data() + i * sizeof element, sizeof element);
-      element.FileName[kMaxInnerNameLength] = 0;
-      FArray.Add(element);
-    }
+    for (int32_t i = 0; i < FElementsPerPage && remaining > 0; ++i, --remaining)
+      FArray.Add(StoredElement(page.Data.data(), i));
     pageNo = page.Header.NextPageNo;
   }
   FCurrentDir = -1;
