@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,11 @@ double TimeProgram(const std::string& program, const std::vector<std::string>& a
 
 double TimeSelf(const std::vector<std::string>& args) {
   return TimeProgram(std::filesystem::read_symlink("/proc/self/exe").string(), args);
+}
+
+double Median(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
 }
 
 int64_t CustomersOption(int argc, char** argv, int64_t fallback) {

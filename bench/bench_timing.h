@@ -30,6 +30,9 @@ double TimeSelf(const std::vector<std::string>& args);
 // raises when it fails.
 double TimeProgram(const std::string& program, const std::vector<std::string>& args);
 
+// The middle value (of an odd count; the upper middle of an even one).
+double Median(std::vector<double> values);
+
 // The value of --customers N among the arguments, else fallback.
 int64_t CustomersOption(int argc, char** argv, int64_t fallback);
 

@@ -4,7 +4,8 @@
 //      record does (SQLite: one INSERT per row in autocommit, synchronous
 //      off), also showing the bytes written per post early and late;
 //   2. opening the table cold in a new process and counting its records
-//      (SQLite: SELECT count(*) in a new process), timed from fork to exit;
+//      (SQLite: SELECT count(*) in a new process), timed from fork to exit,
+//      the median of five children each;
 //   3. declaring an index on NOME (SQLite: CREATE INDEX).
 //
 //   table_bench [--customers N]   (default 100000)
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "bench/bench_timing.h"
 #include "bench/customer_workload.h"
@@ -105,9 +107,14 @@ int Run(int64_t customers) {
   std::printf("   bytes written per post: %.0f over the first %lld posts, %.0f over the last\n", writes.First,
               static_cast<long long>(std::min(kPostSample, customers)), writes.Last);
 
-  const double engineCount = TimeSelf({"--count-engine", engineFile, count});
-  const double sqliteCount = TimeSelf({"--count-sqlite", sqliteFile, count});
-  PrintComparison("2. cold open + count", engineCount, sqliteCount, 1.0);
+  // Five children each, taken in turn, so that neither side alone pays for
+  // loading the program's libraries the first time; the median of each.
+  std::vector<double> engineCounts, sqliteCounts;
+  for (int run = 0; run < 5; ++run) {
+    engineCounts.push_back(TimeSelf({"--count-engine", engineFile, count}));
+    sqliteCounts.push_back(TimeSelf({"--count-sqlite", sqliteFile, count}));
+  }
+  PrintComparison("2. cold open + count", Median(engineCounts), Median(sqliteCounts), 1.0);
 
   const double engineIndex = IndexEngine(engineFile);
   const double sqliteIndex = IndexSqlite(sqliteFile);
