@@ -98,6 +98,61 @@ bool ReadSourcePage(TPageFileManager& pages, TFFPage& page, int32_t pageNo, cons
   }
 }
 
+// Pages copied per batch.
+constexpr size_t kBatchPages = 64;
+
+// The number of consecutive page numbers from pageNos on, at most count.
+size_t RunLength(const int32_t* pageNos, size_t count) {
+  size_t run = 1;
+  while (run < count && pageNos[run] == pageNos[0] + static_cast<int32_t>(run)) ++run;
+  return run;
+}
+
+// The page data of a batch of pages, with the new headers to write them
+// under.
+struct TPageBatch {
+  explicit TPageBatch(size_t pageDataSize)
+      : PageDataSize(pageDataSize), Bytes(kBatchPages * pageDataSize), Headers(kBatchPages), Data(kBatchPages),
+        Readable(kBatchPages) {
+    for (size_t i = 0; i < kBatchPages; ++i) Data[i] = Bytes.data() + i * pageDataSize;
+  }
+
+  // Reads count pages of the old container, a run of consecutive page
+  // numbers in one transfer; a page that fails there is read alone, so that
+  // it is judged exactly as a single read judges it. Readable says which
+  // pages could be read; the others are zero-filled.
+  void Read(TPageFileManager& pages, const int32_t* pageNos, size_t count, const std::string& key) {
+    TFFPage page = pages.AllocPageBuffer();
+    for (size_t i = 0; i < count;) {
+      const size_t run = RunLength(pageNos + i, count - i);
+      size_t got = 0;
+      if (pageNos[i] >= pages.Header().HDRPageCount &&
+          pageNos[i] + static_cast<int64_t>(run) <= pages.Header().TOTALPageCount) {
+        try {
+          got = pages.ReadPages(pageNos[i], std::vector<uint8_t*>(Data.begin() + i, Data.begin() + i + run), key);
+        } catch (const Exception&) {
+        }
+      }
+      for (size_t k = 0; k < got; ++k) Readable[i + k] = true;
+      i += got;
+      if (got == run) continue;
+      Readable[i] = ReadSourcePage(pages, page, pageNos[i], key);
+      if (Readable[i]) {
+        std::memcpy(Data[i], page.Data.data(), PageDataSize);
+      } else {
+        std::memset(Data[i], 0, PageDataSize);
+      }
+      ++i;
+    }
+  }
+
+  size_t PageDataSize;
+  std::vector<uint8_t> Bytes;
+  std::vector<TPageHeader> Headers;
+  std::vector<uint8_t*> Data;  // each page's slot in Bytes
+  std::vector<bool> Readable;
+};
+
 }  // namespace
 
 std::string RebuiltFileName(const std::string& fileName) { return fileName + "_new"; }
@@ -273,23 +328,35 @@ void TESingleFileSystem::CopyInnerFile(TESingleFileSystem& target, int32_t eleme
   const std::string& readKey = ownKey ? kPassThroughKey : PFMHandle->Key();
   const std::string& writeKey = ownKey ? kPassThroughKey : target.PFMHandle->Key();
   const uint8_t encType = ownKey || target.GetEncrypted() ? 1 : 0;
-  TFFPage page = PFMHandle->AllocPageBuffer();
+  // Pages move in batches, each run of consecutive page numbers in one
+  // transfer: page by page, the system calls would cost more than the copy.
+  TPageBatch batch(static_cast<size_t>(pdsize));
   bool damaged = false;
-  for (size_t i = 0; i < copyPages.size(); ++i) {
-    const bool readable = ReadSourcePage(*PFMHandle, page, sourcePages[i], readKey);
-    if (!readable) {
+  for (size_t start = 0; start < copyPages.size() && !(damaged && deleteDamaged); start += kBatchPages) {
+    const size_t count = std::min(kBatchPages, copyPages.size() - start);
+    batch.Read(*PFMHandle, &sourcePages[start], count, readKey);
+    for (size_t i = 0; i < count; ++i) {
+      if (batch.Readable[i]) continue;
       damaged = true;
       if (deleteDamaged) break;
-      std::fill(page.Data.begin(), page.Data.end(), 0);
     }
+    if (damaged && deleteDamaged) break;
     // A page that could not be read is stored as plain zeros, which read
     // back as zeros under any key.
-    std::memset(&page.Header, 0, sizeof page.Header);
-    page.Header.NextPageNo = -1;
-    page.Header.PageType = ptData;
-    page.Header.EncType = readable ? encType : 0;
-    if (!target.PFMHandle->WritePage(page, copyPages[i], -1, writeKey)) outOfSpace();
-    Step(TRebuildStep::rsPageCopied);
+    for (size_t i = 0; i < count; ++i) {
+      batch.Headers[i] = TPageHeader{};
+      batch.Headers[i].NextPageNo = -1;
+      batch.Headers[i].PageType = ptData;
+      batch.Headers[i].EncType = batch.Readable[i] ? encType : 0;
+    }
+    for (size_t i = 0; i < count;) {
+      const size_t run = RunLength(&copyPages[start + i], count - i);
+      const std::vector<TPageHeader> headers(batch.Headers.begin() + i, batch.Headers.begin() + i + run);
+      const std::vector<const uint8_t*> data(batch.Data.begin() + i, batch.Data.begin() + i + run);
+      if (!target.PFMHandle->WritePages(copyPages[start + i], headers, data, writeKey)) outOfSpace();
+      for (size_t k = 0; k < run; ++k) Step(TRebuildStep::rsPageCopied);
+      i += run;
+    }
   }
   target.FileClose(handle);
   if (damaged && deleteDamaged) {
