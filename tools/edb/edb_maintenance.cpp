@@ -158,7 +158,8 @@ int EdbRepair(const TEdbArgs& args) {
   TProgressLine progress;
   bool done = true;
   progress.Show(0);
-  if (auto* store = dynamic_cast<TESFSPlainFileSystem*>(TPFSManager::Instance().FindPFS(db->DatabaseName(), fsmESFS))) {
+  auto* store = dynamic_cast<TESFSPlainFileSystem*>(TPFSManager::Instance().FindPFS(db->DatabaseName(), fsmESFS));
+  if (store) {
     TESingleFileSystem& container = store->Container();
     container.OnProgress = [&](int percent, bool&) { progress.Show(percent / 2); };
     std::string log;
@@ -171,6 +172,10 @@ int EdbRepair(const TEdbArgs& args) {
   progress.Show(50);
   std::string log;
   done = RepairTables(*db, password, drop, log, progress) && done;
+  // Each table was copied into a new one: the pages of the originals are
+  // free now, and a second rebuild gives them back to the volume instead of
+  // leaving a file twice the size.
+  if (store) done = Rebuild(store->Container(), false, log) && done;
   progress.Show(100);
   std::fputs(AnsiToUtf8(log).c_str(), stdout);
   db->CloseESFSFile();

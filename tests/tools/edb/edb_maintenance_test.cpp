@@ -124,7 +124,8 @@ class EdbTableRepairTest : public EdbMaintenanceTest {
   }
 };
 
-// A sample database repairs without a word; with its BLOB index damaged the
+// A sample database repairs without a word, into a file no larger than it
+// was (the tables' copies leave no dead pages behind); with its BLOB index damaged the
 // customers come back without their notes, the original stays as the backup,
 // and with --drop-damaged the repaired table goes.
 TEST_F(EdbTableRepairTest, ASampleWithADamagedTable) {
@@ -141,9 +142,11 @@ TEST_F(EdbTableRepairTest, ASampleWithADamagedTable) {
     const TTableSummary sound = Summary("SOLVARIS");
     ASSERT_EQ(sound.Records, 40);
     ASSERT_GT(sound.BlobValues, 0);
+    const auto sizeBefore = std::filesystem::file_size(FDir.File("db.edb"));
     TRun run = Edb(std::string("repair db.edb") + c.Options);
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Out, "");
+    EXPECT_LE(std::filesystem::file_size(FDir.File("db.edb")), sizeBefore);
     EXPECT_EQ(Edb("tables db.edb").Out, "SOLVARIS\n");
     EXPECT_EQ(Summary("SOLVARIS").BlobValues, sound.BlobValues);
 
