@@ -157,9 +157,10 @@ void AppendCsvField(std::string& line, bool first, const std::string& text) {
 // given.
 class TOutput {
 public:
+  // No name, or "-" as for edb get, is standard output.
   explicit TOutput(const std::string& fileName)
-      : FName(fileName.empty() ? "standard output" : fileName),
-        FFile(fileName.empty() ? stdout : std::fopen(fileName.c_str(), "wb")) {
+      : FName(ToStdout(fileName) ? "standard output" : fileName),
+        FFile(ToStdout(fileName) ? stdout : std::fopen(fileName.c_str(), "wb")) {
     if (!FFile) throw EInOutError("cannot create " + fileName + ": " + std::strerror(errno));
   }
   ~TOutput() {
@@ -179,6 +180,8 @@ public:
   }
 
 private:
+  static bool ToStdout(const std::string& fileName) { return fileName.empty() || fileName == "-"; }
+
   std::string FName;
   std::FILE* FFile;
 };

@@ -184,9 +184,11 @@ TEST_F(EdbDataTest, ExportQuotesAndConvertsEachKindOfValue) {
       "CODIGO,NOME,QTD,VALOR,PRECO,DIA,HORA,OBS,ATIVO\r\n"
       "1,\"JOÃO \"\"ZÉ\"\", FILHO\",-3,1234.50,0.1,2024-02-29,13:05:09,\"linha 1\r\nação\",true\r\n"
       "2,,,,,,,,\r\n";
-  const TRun toStdout = Edb("export db.edb VENDAS");
-  ASSERT_EQ(toStdout.Status, 0) << toStdout.Err;
-  EXPECT_EQ(toStdout.Out, expected);
+  for (const char* out : {"", " -"}) {
+    const TRun toStdout = Edb(std::string("export db.edb VENDAS") + out);
+    ASSERT_EQ(toStdout.Status, 0) << toStdout.Err;
+    EXPECT_EQ(toStdout.Out, expected);
+  }
   const TRun toFile = Edb("export db.edb vendas out.csv");
   ASSERT_EQ(toFile.Status, 0) << toFile.Err;
   EXPECT_EQ(toFile.Out, "");
