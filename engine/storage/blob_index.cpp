@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -83,8 +84,32 @@ TaaBlobIndex::TaaBlobIndex(int32_t fieldCount, double version) {
   FFileHeader.version = version;
 }
 
+TaaBLOBHeader TaaBlobIndex::StoredHeader(uint32_t slot) const {
+  const TStoredValue& stored = FStored[slot & ~kStoredSlot];
+  TaaBLOBHeader header;
+  header.Parts.assign(FStoredRuns.begin() + stored.FirstRun, FStoredRuns.begin() + stored.FirstRun + stored.RunCount);
+  header.size = stored.Size;
+  header.trueSize = stored.TrueSize;
+  header.crc32.assign(stored.Crc, stored.CrcLength);
+  return header;
+}
+
+TaaBLOBHeader& TaaBlobIndex::Materialize(uint32_t& slot) const {
+  TaaBLOBHeader header = StoredHeader(slot);
+  if (FFreeValues.empty()) {
+    FValues.push_back(std::move(header));
+    slot = static_cast<uint32_t>(FValues.size());
+  } else {
+    slot = FFreeValues.back() + 1;
+    FFreeValues.pop_back();
+    FValues[slot - 1] = std::move(header);
+  }
+  return FValues[slot - 1];
+}
+
 TaaBLOBHeader& TaaBlobIndex::Header(int64_t recNo, int blobFieldNo) {
   uint32_t& slot = FSlots.at(SlotOf(recNo, blobFieldNo));
+  if (slot & kStoredSlot) return Materialize(slot);
   if (slot == 0) {
     if (FFreeValues.empty()) {
       FValues.emplace_back();
@@ -99,7 +124,8 @@ TaaBLOBHeader& TaaBlobIndex::Header(int64_t recNo, int blobFieldNo) {
 
 const TaaBLOBHeader& TaaBlobIndex::Header(int64_t recNo, int blobFieldNo) const {
   static const TaaBLOBHeader kEmpty;
-  const uint32_t slot = FSlots.at(SlotOf(recNo, blobFieldNo));
+  uint32_t& slot = FSlots.at(SlotOf(recNo, blobFieldNo));
+  if (slot & kStoredSlot) return Materialize(slot);
   return slot == 0 ? kEmpty : FValues[slot - 1];
 }
 
@@ -141,6 +167,7 @@ void TaaBlobIndex::DeleteRecord(int64_t recNo) {
   const int64_t last = FFileHeader.recordCount - 1;
   for (int f = 0; f < FFileHeader.fieldCount; ++f) {
     uint32_t& slot = FSlots.at(SlotOf(recNo, f));
+    if (slot & kStoredSlot) Materialize(slot);
     if (slot != 0) {
       ReleaseValue(FValues[slot - 1]);
       FFreeValues.push_back(slot - 1);
@@ -156,6 +183,8 @@ void TaaBlobIndex::Clear() {
   FSlots.clear();
   FValues.clear();
   FFreeValues.clear();
+  FStored.clear();
+  FStoredRuns.clear();
   FDeletedParts.clear();
   FFileHeader.recordCount = 0;
   FFileHeader.numDeletedParts = 0;
@@ -164,7 +193,13 @@ void TaaBlobIndex::Clear() {
 
 std::vector<uint8_t> TaaBlobIndex::Encode() const {
   size_t runCount = FDeletedParts.size();
-  for (const TaaBLOBHeader& h : FValues) runCount += h.Parts.size();
+  for (const uint32_t slot : FSlots) {
+    if (slot & kStoredSlot) {
+      runCount += static_cast<size_t>(FStored[slot & ~kStoredSlot].RunCount);
+    } else if (slot != 0) {
+      runCount += FValues[slot - 1].Parts.size();
+    }
+  }
   std::vector<uint8_t> image(kFileHeaderSize + FSlots.size() * kHeaderSize + runCount * kRunSize, 0);
   PutInt(image, 0, FFileHeader.blockSize);
   PutInt(image, 4, static_cast<int32_t>(FDeletedParts.size()));
@@ -181,7 +216,8 @@ std::vector<uint8_t> TaaBlobIndex::Encode() const {
   };
   static const TaaBLOBHeader kEmpty;
   for (size_t i = 0; i < FSlots.size(); ++i) {
-    const TaaBLOBHeader& h = FSlots[i] == 0 ? kEmpty : FValues[FSlots[i] - 1];
+    const TaaBLOBHeader stored = (FSlots[i] & kStoredSlot) ? StoredHeader(FSlots[i]) : TaaBLOBHeader();
+    const TaaBLOBHeader& h = (FSlots[i] & kStoredSlot) ? stored : FSlots[i] == 0 ? kEmpty : FValues[FSlots[i] - 1];
     const size_t at = kFileHeaderSize + i * kHeaderSize;
     PutInt(image, at, static_cast<int32_t>(h.Parts.size()));
     PutInt(image, at + 4, static_cast<int32_t>(runAt));
@@ -224,36 +260,34 @@ TaaBlobIndex TaaBlobIndex::Decode(const uint8_t* data, size_t size, int32_t fiel
   index.FFileHeader.recordCount = records;
 
   // The headers are inflated a chunk at a time, so that a large table's
-  // image never sits in memory whole; the runs they name follow them.
-  struct TRunsAt {
-    TaaBLOBHeader* Header;
-    int32_t Count;
-    int32_t At;
-  };
-  std::vector<TRunsAt> runsOf;
+  // image never sits in memory whole; the runs they name follow them. Until
+  // those are read, a stored value's FirstRun holds where its runs are.
   index.FSlots.resize(headerCount);
-  std::vector<uint8_t> chunk(kDecodeChunkHeaders * kHeaderSize);
+  const auto chunk = std::make_unique_for_overwrite<uint8_t[]>(kDecodeChunkHeaders * kHeaderSize);
   for (size_t first = 0; first < headerCount; first += kDecodeChunkHeaders) {
     const size_t count = std::min<size_t>(kDecodeChunkHeaders, headerCount - first);
-    inflater.Read(chunk.data(), count * kHeaderSize);
+    inflater.Read(chunk.get(), count * kHeaderSize);
     for (size_t i = 0; i < count; ++i) {
-      const uint8_t* at = chunk.data() + i * kHeaderSize;
+      const uint8_t* at = chunk.get() + i * kHeaderSize;
       // An empty value needs no header of its own (its run offset says
       // nothing).
       if (GetInt(at, 0) == 0 && GetInt(at, 8) == 0 && GetInt(at, 12) == 0 && at[16] == 0) continue;
       const size_t crcLength = at[16];
       if (crcLength > kCrcCapacity) throw EBlobIndexCorrupt();
-      TaaBLOBHeader& h = index.FValues.emplace_back();
-      index.FSlots[first + i] = static_cast<uint32_t>(index.FValues.size());
-      h.size = GetInt(at, 8);
-      h.trueSize = GetInt(at, 12);
-      h.crc32.assign(reinterpret_cast<const char*>(at + 17), crcLength);
-      runsOf.push_back({&h, GetInt(at, 0), GetInt(at, 4)});
+      TStoredValue& stored = index.FStored.emplace_back();
+      stored.Size = GetInt(at, 8);
+      stored.TrueSize = GetInt(at, 12);
+      stored.RunCount = GetInt(at, 0);
+      stored.FirstRun = static_cast<uint32_t>(GetInt(at, 4));
+      std::memcpy(stored.Crc, at + 17, kCrcCapacity);
+      stored.CrcLength = static_cast<uint8_t>(crcLength);
+      index.FSlots[first + i] = kStoredSlot | static_cast<uint32_t>(index.FStored.size() - 1);
     }
   }
   const size_t runsStart = kFileHeaderSize + headerCount * kHeaderSize;
-  std::vector<uint8_t> runs(imageSize - runsStart);
-  inflater.Read(runs.data(), runs.size());
+  const size_t runsSize = imageSize - runsStart;
+  const auto runs = std::make_unique_for_overwrite<uint8_t[]>(runsSize);
+  inflater.Read(runs.get(), runsSize);
   const size_t consumed = inflater.Finish();
   if (imageEnd) *imageEnd = 4 + consumed;
 
@@ -265,9 +299,10 @@ TaaBlobIndex TaaBlobIndex::Decode(const uint8_t* data, size_t size, int32_t fiel
     if (count < 0 || at < runsStart || at > imageSize || static_cast<size_t>(count) > (imageSize - at) / kRunSize)
       throw EBlobIndexCorrupt();
     int64_t blocks = 0;
+    out.reserve(out.size() + static_cast<size_t>(count));
     for (int32_t r = 0; r < count; ++r) {
       const size_t from = at - runsStart + r * kRunSize;
-      const TaaBlockRun run{GetInt(runs, from), GetInt(runs, from + 4)};
+      const TaaBlockRun run{GetInt(runs.get(), from), GetInt(runs.get(), from + 4)};
       if (run.FirstBlock < 0 || run.BlockCount <= 0 ||
           run.BlockCount > std::numeric_limits<int32_t>::max() - run.FirstBlock)
         throw EBlobIndexCorrupt();
@@ -277,10 +312,18 @@ TaaBlobIndex TaaBlobIndex::Decode(const uint8_t* data, size_t size, int32_t fiel
     runsEnd = std::max(runsEnd, at + count * kRunSize);
     return blocks;
   };
-  for (const TRunsAt& r : runsOf) {
-    TaaBLOBHeader& h = *r.Header;
-    const int64_t blocks = readRuns(static_cast<uint32_t>(r.At), r.Count, h.Parts);
-    if (h.size < 0 || h.trueSize < 0 || h.size > blocks * blockSize) throw EBlobIndexCorrupt();
+  // Each run belongs to one value: values naming more runs than the image
+  // holds share runs, which only a damaged image does (and copying them
+  // for each would let it size memory at will).
+  const size_t runLimit = runsSize / kRunSize;
+  index.FStoredRuns.reserve(runLimit);
+  for (TStoredValue& stored : index.FStored) {
+    if (stored.RunCount < 0 || static_cast<size_t>(stored.RunCount) > runLimit - index.FStoredRuns.size())
+      throw EBlobIndexCorrupt();
+    const size_t runsAt = stored.FirstRun;
+    stored.FirstRun = static_cast<uint32_t>(index.FStoredRuns.size());
+    const int64_t blocks = readRuns(runsAt, stored.RunCount, index.FStoredRuns);
+    if (stored.Size < 0 || stored.TrueSize < 0 || stored.Size > blocks * blockSize) throw EBlobIndexCorrupt();
   }
   readRuns(runsEnd, deleted, index.FDeletedParts);
   index.FFileHeader.numDeletedParts = deleted;

@@ -94,13 +94,36 @@ private:
   size_t SlotOf(int64_t recNo, int blobFieldNo) const {
     return static_cast<size_t>(recNo * FFileHeader.fieldCount + blobFieldNo);
   }
+  // A value as the image holds it: its runs are FStoredRuns[FirstRun ..
+  // FirstRun + RunCount).
+  struct TStoredValue {
+    int32_t Size;
+    int32_t TrueSize;
+    int32_t RunCount;
+    uint32_t FirstRun;
+    char Crc[15];
+    uint8_t CrcLength;
+  };
+  // A slot with this bit names FStored[slot without it].
+  static constexpr uint32_t kStoredSlot = 0x80000000u;
+
+  // The header of a stored slot, made and named by the slot from now on.
+  TaaBLOBHeader& Materialize(uint32_t& slot) const;
+  TaaBLOBHeader StoredHeader(uint32_t slot) const;
+
   // Most values of a large table are empty: a slot per (record, column)
   // names its header only once one was asked for, which keeps opening a
-  // large table from building a header per record.
+  // large table from building a header per record. The values read from
+  // the image stay in their compact stored form until first asked for
+  // (a table's open seldom needs any); asking, even through a const
+  // reference, makes their header, hence the mutable members.
   BLOBIndexFileHeaderType FFileHeader;
-  std::vector<uint32_t> FSlots;           // fieldCount per record, in record order: 0 empty, else 1 + header
-  std::deque<TaaBLOBHeader> FValues;      // headers named by slots, or (empty) on FFreeValues
-  std::vector<uint32_t> FFreeValues;      // FValues entries no slot names
+  mutable std::vector<uint32_t> FSlots;       // fieldCount per record, in record order: 0 empty,
+                                              // kStoredSlot | stored value, else 1 + header
+  mutable std::deque<TaaBLOBHeader> FValues;  // headers named by slots, or (empty) on FFreeValues
+  mutable std::vector<uint32_t> FFreeValues;  // FValues entries no slot names
+  std::vector<TStoredValue> FStored;
+  std::vector<TaaBlockRun> FStoredRuns;
   std::vector<TaaBlockRun> FDeletedParts;
   int32_t FLastBlockNumber = 0;
 };

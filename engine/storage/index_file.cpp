@@ -17,6 +17,27 @@ void AppendHeader(std::vector<uint8_t>& out, int32_t state, int32_t count, doubl
   std::memcpy(out.data() + 8, &version, 8);
 }
 
+// Reads count definitions from the file's bytes [kIndexFileHeaderSize,
+// end); false when they do not all decode within them. ordersAt receives
+// where the last one ends.
+bool ReadDefinitions(TAbstractFile& file, int64_t end, int32_t count, const TableHeaderType& table,
+                     const std::vector<TFieldHeader>& fields, TIndexFileContents& contents, int64_t& ordersAt) {
+  contents.Headers.clear();
+  contents.AutoIndexCount = 0;
+  std::vector<uint8_t> bytes(static_cast<size_t>(end - kIndexFileHeaderSize));
+  file.SetPosition(kIndexFileHeaderSize);
+  if (file.Read(bytes.data(), static_cast<int64_t>(bytes.size())) != static_cast<int64_t>(bytes.size())) return false;
+  const uint8_t* pos = bytes.data();
+  for (int32_t i = 0; i < count; ++i) {
+    IndexHeaderType header;
+    if (!DecodeIndexHeader(pos, bytes.data() + bytes.size(), table.version, fields, header)) return false;
+    if (header.indexName[0] == '@') ++contents.AutoIndexCount;
+    contents.Headers.push_back(std::move(header));
+  }
+  ordersAt = kIndexFileHeaderSize + (pos - bytes.data());
+  return true;
+}
+
 }  // namespace
 
 TIndexFileContents ReadIndexFile(TAbstractFile& file, const TableHeaderType& table,
@@ -24,32 +45,40 @@ TIndexFileContents ReadIndexFile(TAbstractFile& file, const TableHeaderType& tab
   TIndexFileContents contents;
   const int64_t size = file.GetSize();
   if (size < kIndexFileHeaderSize) return contents;
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  uint8_t header[kIndexFileHeaderSize];
   file.SetPosition(0);
-  if (file.Read(bytes.data(), size) != size) return contents;
+  if (file.Read(header, kIndexFileHeaderSize) != kIndexFileHeaderSize) return contents;
   int32_t state = 0, count = 0;
-  std::memcpy(&state, bytes.data(), 4);
-  std::memcpy(&count, bytes.data() + 4, 4);
+  std::memcpy(&state, header, 4);
+  std::memcpy(&count, header + 4, 4);
   if (count <= 0) return contents;
 
-  const uint8_t* pos = bytes.data() + kIndexFileHeaderSize;
-  const uint8_t* const end = bytes.data() + bytes.size();
-  for (int32_t i = 0; i < count; ++i) {
-    IndexHeaderType header;
-    if (!DecodeIndexHeader(pos, end, table.version, fields, header)) return contents;
-    if (header.indexName[0] == '@') ++contents.AutoIndexCount;
-    contents.Headers.push_back(std::move(header));
+  int64_t ordersAt = 0;
+  if (!withOrders || state != table.state) {
+    contents.DefinitionsValid = ReadDefinitions(file, size, count, table, fields, contents, ordersAt);
+    return contents;
+  }
+  // Current orders fill the end of the file, one after the other: the
+  // definitions before them are read alone, and each order straight into
+  // its own memory. A file laid out otherwise has its definitions read from
+  // all of its bytes, and no order trusted.
+  const int64_t recordCount = table.recordCount;
+  const int64_t orderSize = recordCount * 4;
+  const bool ordersFit = orderSize == 0 || count <= (size - kIndexFileHeaderSize) / orderSize;
+  const int64_t definitionsEnd = ordersFit ? size - count * orderSize : 0;
+  const bool laidOut = ordersFit &&
+                       ReadDefinitions(file, definitionsEnd, count, table, fields, contents, ordersAt) &&
+                       ordersAt == definitionsEnd;
+  if (!laidOut) {
+    contents.DefinitionsValid = ReadDefinitions(file, size, count, table, fields, contents, ordersAt);
+    return contents;
   }
   contents.DefinitionsValid = true;
-  if (!withOrders || state != table.state) return contents;
-
-  const int64_t recordCount = table.recordCount;
-  if (static_cast<int64_t>(end - pos) < static_cast<int64_t>(count) * recordCount * 4) return contents;
+  file.SetPosition(ordersAt);
   for (int32_t i = 0; i < count; ++i) {
     TIndexOrder order(static_cast<size_t>(recordCount));
-    if (!order.empty()) std::memcpy(order.data(), pos, order.size() * 4);
-    pos += order.size() * 4;
-    if (!IsPermutation(order, recordCount)) {
+    const int64_t bytes = static_cast<int64_t>(order.size()) * 4;
+    if (file.Read(order.data(), bytes) != bytes || !IsPermutation(order, recordCount)) {
       contents.Orders.clear();
       return contents;
     }

@@ -8,23 +8,11 @@
 
 // The sort keys of every record are made first in one pass over the
 // records (one collation per string), and the order is then sorted by
-// comparing key bytes alone.
+// comparing key bytes alone. Each key's first sixteen bytes are kept beside
+// its record number, so that most comparisons stay within one array; a key
+// shorter than that is padded with zeros, which the full comparison then
+// tells apart.
 void BuildOrder(TIndexOrder& order, int64_t recordCount, const TIndexKeyComparer& key, const TRecordScan& scan) {
-  std::string keys;
-  std::vector<size_t> ends(static_cast<size_t>(recordCount));
-  scan([&](int64_t recNo, const uint8_t* image) {
-    key.AppendSortKey(image, keys);
-    ends[recNo] = keys.size();
-    // Room for all, as long as the first record's key, at once.
-    if (recNo == 0) keys.reserve(keys.size() * static_cast<size_t>(recordCount) * 5 / 4);
-  });
-  auto keyOf = [&](int32_t recNo) {
-    const size_t start = recNo == 0 ? 0 : ends[recNo - 1];
-    return std::string_view(keys.data() + start, ends[recNo] - start);
-  };
-  // Sorted with each key's first sixteen bytes beside its record number, so
-  // that most comparisons stay within one array; a key shorter than that is
-  // padded with zeros, which the full comparison then tells apart.
   struct TEntry {
     uint64_t High, Low;
     int32_t RecNo;
@@ -34,11 +22,26 @@ void BuildOrder(TIndexOrder& order, int64_t recordCount, const TIndexKeyComparer
     for (size_t i = from; i < from + 8; ++i) value = value << 8 | (i < k.size() ? static_cast<uint8_t>(k[i]) : 0);
     return value;
   };
-  std::vector<TEntry> entries(static_cast<size_t>(recordCount));
-  for (int32_t recNo = 0; recNo < recordCount; ++recNo) {
-    const std::string_view k = keyOf(recNo);
-    entries[recNo] = {bytesAt(k, 0), bytesAt(k, 8), recNo};
-  }
+  std::string keys;
+  std::vector<size_t> ends;
+  std::vector<TEntry> entries;
+  ends.reserve(static_cast<size_t>(recordCount));
+  entries.reserve(static_cast<size_t>(recordCount));
+  // The scan visits the records in record order, so ends[recNo] and
+  // entries[recNo] are appended in turn.
+  scan([&](int64_t recNo, const uint8_t* image) {
+    const size_t start = keys.size();
+    key.AppendSortKey(image, keys);
+    ends.push_back(keys.size());
+    const std::string_view k(keys.data() + start, keys.size() - start);
+    entries.push_back({bytesAt(k, 0), bytesAt(k, 8), static_cast<int32_t>(recNo)});
+    // Room for all, as long as the first record's key, at once.
+    if (recNo == 0) keys.reserve(keys.size() * static_cast<size_t>(recordCount) * 5 / 4);
+  });
+  auto keyOf = [&](int32_t recNo) {
+    const size_t start = recNo == 0 ? 0 : ends[recNo - 1];
+    return std::string_view(keys.data() + start, ends[recNo] - start);
+  };
   std::sort(entries.begin(), entries.end(), [&](const TEntry& a, const TEntry& b) {
     if (a.High != b.High) return a.High < b.High;
     if (a.Low != b.Low) return a.Low < b.Low;

@@ -32,7 +32,12 @@ TUserFilePageMapManager::TFileMap& TUserFilePageMapManager::GetMaps(int32_t elem
   const int64_t perMap = PagesPerMapPage();
   const int64_t mapPages = std::max<int64_t>(1, (dataPages + perMap - 1) / perMap);
 
+  // Room for the whole map at once, but never for more pages than the
+  // container file holds: a damaged page count must not size an allocation.
+  const int64_t pagesOnDisk = FPFM.ESFSFile().GetSize() / FPFM.Header().PageSize;
   TFileMap map;
+  map.MapPages.reserve(static_cast<size_t>(std::min(mapPages, pagesOnDisk)));
+  map.DataPages.reserve(static_cast<size_t>(std::min(dataPages, pagesOnDisk)));
   TFFPage page = FPFM.AllocPageBuffer();
   std::unordered_set<int32_t> visited;
   int32_t pageNo = element.FirstMapPageNo;

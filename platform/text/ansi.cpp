@@ -202,16 +202,19 @@ int CompareWide(std::u16string_view a, std::u16string_view b, bool ignoreCase) {
                       static_cast<int32_t>(b.size()));
 }
 
+// Most keys fit the stack buffer and are appended as they are, without first
+// filling the key's room with zeros; a longer one is made again in place.
 void AppendSortKey(std::string& key, const UChar* text, int32_t length, bool ignoreCase) {
-  const size_t start = key.size();
-  key.resize(start + 2 * static_cast<size_t>(length) + 16);
-  for (;;) {
-    const auto room = static_cast<int32_t>(key.size() - start);
-    const int32_t size =
-        ucol_getSortKey(Collator(ignoreCase), text, length, reinterpret_cast<uint8_t*>(key.data() + start), room);
-    key.resize(start + static_cast<size_t>(size));
-    if (size <= room) return;
+  std::array<uint8_t, 512> buffer;
+  const UCollator* collator = Collator(ignoreCase);
+  const int32_t size = ucol_getSortKey(collator, text, length, buffer.data(), static_cast<int32_t>(buffer.size()));
+  if (size <= static_cast<int32_t>(buffer.size())) {
+    key.append(reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(size));
+    return;
   }
+  const size_t start = key.size();
+  key.resize(start + static_cast<size_t>(size));
+  ucol_getSortKey(collator, text, length, reinterpret_cast<uint8_t*>(key.data() + start), size);
 }
 
 }  // namespace

@@ -168,6 +168,8 @@ TEST(BlobIndexImageTest, HeadersRunsAndTheFreeListRoundTrip) {
   EXPECT_EQ(IntAt(image, 24 + 4 * 32 + 24), 9);  // the free run comes last
 
   const TaaBlobIndex back = TaaBlobIndex::Decode(file.data(), file.size(), 2, 4.5);
+  // Values not yet asked for are written back as they were read.
+  EXPECT_EQ(back.Encode(), file);
   ASSERT_EQ(back.RecordCount(), 2);
   for (int r = 0; r < 2; ++r) {
     for (int f = 0; f < 2; ++f) {
@@ -214,6 +216,14 @@ TEST(BlobIndexImageTest, DamagedImagesAreRefused) {
       {"a negative size", patchedImage(header + 12, -1)},
       {"a negative block", patchedImage(24 + 4 * 32, -5)},
       {"a longer free list than the image", patchedImage(4, 50)},
+      {"values sharing runs",
+       [&] {
+         TBytes damaged = image;
+         // Record 1, column 0 names three runs, from those of record 0, column 1.
+         SetIntAt(damaged, header + 32, 3);
+         SetIntAt(damaged, header + 36, IntAt(image, header + 4));
+         return Deflate(damaged);
+       }},
   };
   for (const TCase& c : cases) {
     const TBytes file = c.File();

@@ -462,6 +462,15 @@ TEST_F(IndexedTableTest, DamagedOrStaleIndexFilesAreRebuiltOnOpen) {
        },
        true},
       {"orders cut short", false, [&](TBytes& b) { b.resize(b.size() - 6); }, true},
+      {"bytes after wrong orders", false,
+       [&](TBytes& b) {
+         const size_t names = firstOrder + 5 * 4;
+         const int32_t first = getInt(b, names);
+         setInt(b, names, getInt(b, names + 4));
+         setInt(b, names + 4, first);
+         b.resize(b.size() + 4);
+       },
+       true},
       {"an order that is no permutation", false, [&](TBytes& b) { setInt(b, firstOrder, 3); }, true},
   };
   for (const TDamageCase& c : cases) {
