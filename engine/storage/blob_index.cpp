@@ -78,8 +78,8 @@ private:
 
 }  // namespace
 
-TaaBlobIndex::TaaBlobIndex(int32_t fieldCount, double version) {
-  FFileHeader.blockSize = kBlockSize;
+TaaBlobIndex::TaaBlobIndex(int32_t fieldCount, double version, int32_t blockSize) {
+  FFileHeader.blockSize = blockSize;
   FFileHeader.fieldCount = fieldCount;
   FFileHeader.version = version;
 }

@@ -40,7 +40,7 @@ class TaaBlobIndex {
 public:
   static constexpr int32_t kBlockSize = 512;
 
-  TaaBlobIndex(int32_t fieldCount, double version);
+  TaaBlobIndex(int32_t fieldCount, double version, int32_t blockSize = kBlockSize);
 
   // The header of (record, BLOB column counted among BLOB columns only).
   // References stay valid until the record is deleted.

@@ -87,8 +87,9 @@ TaaBlobStore::TaaBlobStore(TAbstractFile& indexFile, TAbstractFile& dataFile, Ta
                                                 [](const TFieldHeader& f) { return IsBlobType(f.Type); })),
              tableHeader.version) {}
 
-void TaaBlobStore::WriteEmptyIndex(TAbstractFile& indexFile, int32_t fieldCount, double version) {
-  const std::vector<uint8_t> image = TaaBlobIndex(fieldCount, version).Encode();
+void TaaBlobStore::WriteEmptyIndex(TAbstractFile& indexFile, int32_t fieldCount, double version,
+                                   int32_t blockSize) {
+  const std::vector<uint8_t> image = TaaBlobIndex(fieldCount, version, blockSize).Encode();
   indexFile.SetPosition(0);
   indexFile.WriteBuffer(image.data(), static_cast<int64_t>(image.size()));
   indexFile.SetSize(static_cast<int64_t>(image.size()));

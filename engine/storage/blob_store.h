@@ -27,7 +27,7 @@ public:
                const std::unique_ptr<TRijndaelCipher>& cipher);
 
   // Writes the index of a new table: no records, no blocks.
-  static void WriteEmptyIndex(TAbstractFile& indexFile, int32_t fieldCount, double version);
+  static void WriteEmptyIndex(TAbstractFile& indexFile, int32_t fieldCount, double version, int32_t blockSize);
 
   // Reads the index; a damaged one raises EBlobIndexCorrupt, unless
   // startEmpty, which replaces it by empty headers (for a repair).

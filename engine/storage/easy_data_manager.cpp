@@ -55,6 +55,12 @@ void TEasyDataManager::SetPassword(const std::string& password) {
   FCipher = password.empty() ? nullptr : std::make_unique<TRijndaelCipher>(password);
 }
 
+void TEasyDataManager::SetBlobBlockSize(int32_t blockSize) {
+  if (blockSize <= 0)
+    throw Exception("Error in TEasyDataManager.SetBlobBlockSize - invalid BLOB block size " + std::to_string(blockSize));
+  FBlobBlockSize = blockSize;
+}
+
 int TEasyDataManager::BlobFieldCount() const {
   return static_cast<int>(std::count_if(FFieldHeaderList.begin(), FFieldHeaderList.end(),
                                         [](const TFieldHeader& f) { return IsBlobType(f.Type); }));
@@ -153,7 +159,8 @@ void TEasyDataManager::CreateTable(const std::vector<TFieldDef>& fieldDefs, cons
     FDataFile->FlushBuffers();
     WriteIndexFile(*FIndexFile, header, indexes, {});
     const auto blobFields = std::count_if(fields.begin(), fields.end(), [](const auto& f) { return IsBlobType(f.Type); });
-    if (blobFields > 0) TaaBlobStore::WriteEmptyIndex(*FBlobIndexFile, static_cast<int32_t>(blobFields), header.version);
+    if (blobFields > 0)
+      TaaBlobStore::WriteEmptyIndex(*FBlobIndexFile, static_cast<int32_t>(blobFields), header.version, FBlobBlockSize);
   } catch (...) {
     CloseFiles();
     throw;

@@ -62,6 +62,11 @@ public:
   // For CreateTable: encipher the records; how BLOB data are compressed.
   void SetEncrypted(bool encrypted) { FEncrypted = encrypted; }
   void SetBlobCompression(TCompressionLevel level) { FBlobCompression = level; }
+  // Bytes per block of the BLOB data file (512 unless set); raises unless
+  // positive.
+  void SetBlobBlockSize(int32_t blockSize);
+  // The open table's BLOB block size; the one set for CreateTable otherwise.
+  int32_t BlobBlockSize() const { return FBlobStore ? FBlobStore->Index().BlockSize() : FBlobBlockSize; }
   // Records per page of the record cache, as the creator wants it.
   void SetPageRecordCount(int32_t pageRecordCount) { FPageRecordCount = pageRecordCount; }
   // While a repair runs, a damaged BLOB index is replaced by empty headers.
@@ -224,6 +229,7 @@ private:
   std::unique_ptr<TRijndaelCipher> FCipher;
   bool FEncrypted = false;
   TCompressionLevel FBlobCompression = clNone;
+  int32_t FBlobBlockSize = TaaBlobIndex::kBlockSize;
   bool FReadOnly = false;
   TaaFileStoreMode FFileStoreMode = fsmDefault;
   int FFlushesDisabled = 0;

@@ -211,6 +211,7 @@ bool RepairTable(TEasyDatabaseManager& database, const std::string& tableName, c
     table.SetPassword(password);
     table.SetEncrypted(original.IsTableEncrypted());
     table.SetBlobCompression(static_cast<TCompressionLevel>(original.TableHeader().blobCompressed));
+    table.SetBlobBlockSize(original.BlobBlockSize());
     table.CreateTable(ColumnDefs(original));
     if (table.OpenTable() != otOk) throw Exception(kInvalidStructure);
     indexDefs = MissingIndexDefs(original, table);

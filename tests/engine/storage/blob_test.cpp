@@ -325,9 +325,11 @@ protected:
   TEasyDatabaseManager Database{Dir.Path().string()};
   std::unique_ptr<TEasyDataManager> Table;
 
-  void Create(TCompressionLevel level = clNone, const std::string& password = "") {
+  void Create(TCompressionLevel level = clNone, const std::string& password = "",
+              int32_t blockSize = TaaBlobIndex::kBlockSize) {
     Table = std::make_unique<TEasyDataManager>("T", Database);
     Table->SetBlobCompression(level);
+    Table->SetBlobBlockSize(blockSize);
     Table->SetPassword(password);
     Table->SetEncrypted(!password.empty());
     Table->CreateTable(kFields);
@@ -349,18 +351,31 @@ protected:
   std::string FilePath(const char* ext) const { return Dir.File(std::string("T") + ext); }
 };
 
-TEST_F(BlobTableTest, AThousandByteMemoTakesTwoBlocks) {
-  Create();
-  AddRecords(1);
-  Table->aaWriteBLOBValue(NoteText(1000), kObs, 0);
-  const TaaBLOBHeader& header = Index().Header(0, 0);
-  EXPECT_EQ(header.size, 1000);
-  EXPECT_EQ(header.trueSize, 1000);
-  EXPECT_EQ(header.Parts, (TRuns{{0, 2}}));
-  Table->FlushBuffers();
-  EXPECT_EQ(std::filesystem::file_size(FilePath(".bdf")), 1024u);
-  EXPECT_EQ(Table->aaReadBLOBValue(kObs, 0), NoteText(1000));
-  EXPECT_EQ(Table->aaReadBLOBValue(kFoto, 0), "");
+// A 1000-byte memo takes two blocks of the default 512 bytes, or whole
+// blocks of the size the table was created with, which it keeps.
+TEST_F(BlobTableTest, AThousandByteMemoTakesWholeBlocks) {
+  struct TCase {
+    int32_t BlockSize;
+    int32_t Blocks;
+  };
+  for (const TCase& c : {TCase{512, 2}, TCase{256, 4}, TCase{4096, 1}}) {
+    SCOPED_TRACE(c.BlockSize);
+    Create(clNone, "", c.BlockSize);
+    AddRecords(1);
+    Table->aaWriteBLOBValue(NoteText(1000), kObs, 0);
+    const TaaBLOBHeader& header = Index().Header(0, 0);
+    EXPECT_EQ(header.size, 1000);
+    EXPECT_EQ(header.trueSize, 1000);
+    EXPECT_EQ(header.Parts, (TRuns{{0, c.Blocks}}));
+    Table->FlushBuffers();
+    EXPECT_EQ(std::filesystem::file_size(FilePath(".bdf")), static_cast<uintmax_t>(c.BlockSize * c.Blocks));
+    ASSERT_EQ(Reopen(), otOk);
+    EXPECT_EQ(Table->BlobBlockSize(), c.BlockSize);
+    EXPECT_EQ(Table->aaReadBLOBValue(kObs, 0), NoteText(1000));
+    EXPECT_EQ(Table->aaReadBLOBValue(kFoto, 0), "");
+    Table->CloseTable();
+  }
+  EXPECT_THROW(Table->SetBlobBlockSize(0), Exception);
 }
 
 TEST_F(BlobTableTest, AnEmptyValueReleasesItsBlocks) {

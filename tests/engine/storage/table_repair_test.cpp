@@ -83,13 +83,14 @@ class TableRepairTest : public ::testing::Test {
   // a name, the last one deleted again so that the counter is ahead of the
   // record IDs; an index on the name (descending, without case) and code.
   void Build(const std::string& password = {}, TCompressionLevel level = clNone, bool databaseFile = false,
-             bool visibleCounter = false) {
+             bool visibleCounter = false, int32_t blobBlockSize = TaaBlobIndex::kBlockSize) {
     OpenDatabase(databaseFile);
     FPassword = password;
     TEasyDataManager table(kTable, *FDatabase);
     table.SetPassword(password);
     table.SetEncrypted(!password.empty());
     table.SetBlobCompression(level);
+    table.SetBlobBlockSize(blobBlockSize);
     std::vector<TFieldDef> fields = Fields();
     if (visibleCounter) fields.insert(fields.begin(), {"NUMERO", ftAutoInc});
     table.CreateTable(fields, {{"NOME_IDX", "NOME;CODIGO", 0, "NOME", "NOME"}});
@@ -142,12 +143,14 @@ TEST_F(TableRepairTest, ASoundTableComesBackWhole) {
     const char* Password;
     TCompressionLevel Level;
     bool VisibleCounter;
+    int32_t BlobBlockSize;
   };
-  for (const TCase& c : {TCase{"folder", false, "", clNone, false}, TCase{"database file", true, "", clFastest, true},
-                         TCase{"enciphered, compressed", true, "senha", clDefault, false}}) {
+  for (const TCase& c : {TCase{"folder", false, "", clNone, false, 512},
+                         TCase{"database file, larger BLOB blocks", true, "", clFastest, true, 4096},
+                         TCase{"enciphered, compressed, small BLOB blocks", true, "senha", clDefault, false, 64}}) {
     SCOPED_TRACE(c.What);
     Fresh();
-    Build(c.Password, c.Level, c.DatabaseFile, c.VisibleCounter);
+    Build(c.Password, c.Level, c.DatabaseFile, c.VisibleCounter, c.BlobBlockSize);
     const TContents before = Contents();
     ASSERT_EQ(before.Records.size(), 5u);
     ASSERT_EQ(before.Counter, 6);
@@ -170,6 +173,7 @@ TEST_F(TableRepairTest, ASoundTableComesBackWhole) {
       ASSERT_EQ(table.OpenTable(), otOk);
       EXPECT_EQ(table.IsTableEncrypted(), *c.Password != '\0');
       EXPECT_EQ(table.TableHeader().blobCompressed, static_cast<uint8_t>(c.Level));
+      EXPECT_EQ(table.BlobBlockSize(), c.BlobBlockSize);
     }
   }
 }
