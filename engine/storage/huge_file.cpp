@@ -216,21 +216,7 @@ int64_t TESFSHugeFile::Write(const void* buffer, int64_t count) {
 
 int64_t TESFSHugeFile::Read(const TBufferList& buffers) {
   if (FPosition > FSize) throw Exception("TESFSHugeFile.Read - Stream read error.");
-  const int64_t count = std::min(TotalSize(buffers), FSize - FPosition);
-  int64_t done = 0;
-  const int64_t d = PartDataSize();
-  while (done < count) {
-    int64_t at = FPosition + FStubSize;
-    size_t k = static_cast<size_t>(at / d);
-    int64_t within = at - static_cast<int64_t>(k) * d;
-    int64_t chunk = std::min(count - done, d - within);
-    if (k >= FParts.size()) break;
-    int64_t n = FParts[k]->ReadAt(kPartHeaderSize + within, SliceBuffers(buffers, done, chunk));
-    done += n;
-    FPosition += n;
-    if (n < chunk) break;
-  }
-  return done;
+  return Transfer(buffers, std::min(TotalSize(buffers), FSize - FPosition), false);
 }
 
 int64_t TESFSHugeFile::Write(const TBufferList& buffers) {
@@ -242,14 +228,21 @@ int64_t TESFSHugeFile::Write(const TBufferList& buffers) {
     SetSize(FPosition + count);
     FPosition = position;
   }
+  return Transfer(buffers, count, true);
+}
+
+int64_t TESFSHugeFile::Transfer(const TBufferList& buffers, int64_t count, bool writing) {
   int64_t done = 0;
   const int64_t d = PartDataSize();
   while (done < count) {
-    int64_t at = FPosition + FStubSize;
-    size_t k = static_cast<size_t>(at / d);
-    int64_t within = at - static_cast<int64_t>(k) * d;
-    int64_t chunk = std::min(count - done, d - within);
-    int64_t n = FParts[k]->WriteAt(kPartHeaderSize + within, SliceBuffers(buffers, done, chunk));
+    const int64_t at = FPosition + FStubSize;
+    const size_t k = static_cast<size_t>(at / d);
+    const int64_t within = at - static_cast<int64_t>(k) * d;
+    const int64_t chunk = std::min(count - done, d - within);
+    if (k >= FParts.size()) break;
+    const TBufferList slice = SliceBuffers(buffers, done, chunk);
+    const int64_t n = writing ? FParts[k]->WriteAt(kPartHeaderSize + within, slice)
+                              : FParts[k]->ReadAt(kPartHeaderSize + within, slice);
     done += n;
     FPosition += n;
     if (n < chunk) break;

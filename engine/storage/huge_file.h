@@ -86,6 +86,9 @@ class TESFSHugeFile {
 
  private:
   int64_t PartDataSize() const { return FPartSize - kPartHeaderSize; }
+  // Moves count bytes between the buffers and the parts from the position
+  // on, part by part; the bytes moved (fewer when a part falls short).
+  int64_t Transfer(const TBufferList& buffers, int64_t count, bool writing);
   bool OpenChain();
   bool LocateStub(const TPartStream& part);
   bool OpenFirstPartForWriting();
