@@ -12,13 +12,6 @@
 namespace {
 
 template <typename T>
-T Load(const uint8_t* slot) {
-  T value;
-  std::memcpy(&value, slot, sizeof value);
-  return value;
-}
-
-template <typename T>
 int Sign(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
 }
@@ -127,24 +120,24 @@ int TIndexKeyComparer::CompareValues(const TKeyColumn& column, const uint8_t* a,
       return Sign(column.CaseInsensitive ? WideCompareText(x, y) : WideCompareStr(x, y), 0);
     }
     case ftSmallint:
-      return Sign(Load<int16_t>(a), Load<int16_t>(b));
+      return Sign(LoadValue<int16_t>(a), LoadValue<int16_t>(b));
     case ftInteger:
-      return Sign(Load<int32_t>(a), Load<int32_t>(b));
+      return Sign(LoadValue<int32_t>(a), LoadValue<int32_t>(b));
     case ftWord:
-      return Sign(Load<uint16_t>(a), Load<uint16_t>(b));
+      return Sign(LoadValue<uint16_t>(a), LoadValue<uint16_t>(b));
     case ftLargeint:
-      return Sign(Load<int64_t>(a), Load<int64_t>(b));
+      return Sign(LoadValue<int64_t>(a), LoadValue<int64_t>(b));
     case ftBoolean:
       return Sign(a[0], b[0]);
     case ftFloat:
     case ftCurrency:
-      return CompareDoubles(Load<double>(a), Load<double>(b));
+      return CompareDoubles(LoadValue<double>(a), LoadValue<double>(b));
     case ftDate:
-      return Sign(std::max<int32_t>(Load<int32_t>(a), 1), std::max<int32_t>(Load<int32_t>(b), 1));
+      return Sign(std::max<int32_t>(LoadValue<int32_t>(a), 1), std::max<int32_t>(LoadValue<int32_t>(b), 1));
     case ftTime:
-      return Sign(Load<int32_t>(a), Load<int32_t>(b));
+      return Sign(LoadValue<int32_t>(a), LoadValue<int32_t>(b));
     case ftDateTime:
-      return CompareDoubles(std::round(Load<double>(a)), std::round(Load<double>(b)));
+      return CompareDoubles(std::round(LoadValue<double>(a)), std::round(LoadValue<double>(b)));
     default:
       return 0;
   }
@@ -178,32 +171,32 @@ void TIndexKeyComparer::AppendValueKey(const TKeyColumn& column, const uint8_t* 
       AppendWideSortKey(key, WideSlot(slot, column.Size), column.CaseInsensitive);
       return;
     case ftSmallint:
-      AppendOrdered(key, Load<int16_t>(slot));
+      AppendOrdered(key, LoadValue<int16_t>(slot));
       return;
     case ftInteger:
-      AppendOrdered(key, Load<int32_t>(slot));
+      AppendOrdered(key, LoadValue<int32_t>(slot));
       return;
     case ftWord:
-      AppendOrdered(key, Load<uint16_t>(slot));
+      AppendOrdered(key, LoadValue<uint16_t>(slot));
       return;
     case ftLargeint:
-      AppendOrdered(key, Load<int64_t>(slot));
+      AppendOrdered(key, LoadValue<int64_t>(slot));
       return;
     case ftBoolean:
       AppendOrdered(key, slot[0]);
       return;
     case ftFloat:
     case ftCurrency:
-      AppendOrderedDouble(key, Load<double>(slot));
+      AppendOrderedDouble(key, LoadValue<double>(slot));
       return;
     case ftDate:
-      AppendOrdered(key, std::max<int32_t>(Load<int32_t>(slot), 1));
+      AppendOrdered(key, std::max<int32_t>(LoadValue<int32_t>(slot), 1));
       return;
     case ftTime:
-      AppendOrdered(key, Load<int32_t>(slot));
+      AppendOrdered(key, LoadValue<int32_t>(slot));
       return;
     case ftDateTime:
-      AppendOrderedDouble(key, std::round(Load<double>(slot)));
+      AppendOrderedDouble(key, std::round(LoadValue<double>(slot)));
       return;
     default:  // compared equal
       return;

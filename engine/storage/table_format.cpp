@@ -36,18 +36,6 @@ constexpr int64_t kMaxRecordSize = 16 * 1024 * 1024;
 const THeaderLayout& HeaderLayoutOf(double version) { return version < 4.49 ? kOldHeader : kCurrentHeader; }
 const TFieldLayout& FieldLayoutOf(double version) { return version <= 4.499 ? kOldField : kCurrentField; }
 
-template <typename T>
-T Get(const uint8_t* p) {
-  T value;
-  std::memcpy(&value, p, sizeof value);
-  return value;
-}
-
-template <typename T>
-void Put(uint8_t* p, T value) {
-  std::memcpy(p, &value, sizeof value);
-}
-
 std::string GetShortString(const uint8_t* p, int capacity) {
   const int length = std::min<int>(p[0], capacity - 1);
   return std::string(reinterpret_cast<const char*>(p + 1), length);
@@ -80,13 +68,13 @@ void ValidateName(const std::string& name, const char* kind, const char* title) 
 // The version of a record file from its first bytes.
 double DetectVersion(const std::vector<uint8_t>& head, int64_t fileSize) {
   if (head.size() >= 48) {
-    const double old = Get<double>(&head[40]);
+    const double old = LoadValue<double>(&head[40]);
     if (old > 1.11 && old < 4.501) return old;
   }
   // A version above the current one is taken too, so that a file of a newer
   // engine is refused by its version instead of being misread as an old one.
   if (fileSize > 272 && head.size() >= 276) {
-    const double current = Get<double>(&head[268]);
+    const double current = LoadValue<double>(&head[268]);
     if (current > 4.499 && current < kNewestPlausibleVersion) return current;
   }
   return 2.1;
@@ -120,9 +108,9 @@ bool IsValidSlot(TFieldType type, int32_t size) {
 
 }  // namespace
 
-uint32_t TRecordLayout::RecordID(const uint8_t* record) const { return Get<uint32_t>(record + recIdOffset); }
+uint32_t TRecordLayout::RecordID(const uint8_t* record) const { return LoadValue<uint32_t>(record + recIdOffset); }
 
-void TRecordLayout::SetRecordID(uint8_t* record, uint32_t id) const { Put(record + recIdOffset, id); }
+void TRecordLayout::SetRecordID(uint8_t* record, uint32_t id) const { StoreValue(record + recIdOffset, id); }
 
 bool TRecordLayout::IsNull(const uint8_t* record, int fieldNo) const {
   return (record[recNullOffset + fieldNo / 8] >> (fieldNo % 8)) & 1;
@@ -210,16 +198,16 @@ void ReadTableHeaders(TAbstractFile& file, const std::string& tableName, TableHe
   const std::string damaged = "Error in TEasyDataManager.OpenTable - file " + tableName + ".dat is damaged.";
   const THeaderLayout& h = HeaderLayoutOf(version);
   if (static_cast<int64_t>(head.size()) < h.size) throw Exception(damaged);
-  header.sequenceValue = Get<int32_t>(&head[0]);
+  header.sequenceValue = LoadValue<int32_t>(&head[0]);
   header.sequenceName = GetShortString(&head[4], h.nameSize);
   if (header.sequenceName.empty()) header.sequenceName = "id";
-  header.fieldCount = Get<int32_t>(&head[h.fieldCountAt]);
-  header.recordCount = Get<int32_t>(&head[h.recordCountAt]);
+  header.fieldCount = LoadValue<int32_t>(&head[h.fieldCountAt]);
+  header.recordCount = LoadValue<int32_t>(&head[h.recordCountAt]);
   header.version = version;
   header.ShowAutoInc = head[h.flagsAt] == kHideAutoInc ? kHideAutoInc : kShowAutoInc;
   header.blobCompressed = head[h.flagsAt + 1];
   header.cipherUsed = head[h.flagsAt + 2];
-  header.state = Get<int32_t>(&head[h.stateAt]);
+  header.state = LoadValue<int32_t>(&head[h.stateAt]);
 
   const TFieldLayout& f = FieldLayoutOf(version);
   if (header.fieldCount < 0 || header.recordCount < 0 || header.blobCompressed > 3 ||
@@ -232,7 +220,7 @@ void ReadTableHeaders(TAbstractFile& file, const std::string& tableName, TableHe
   int64_t recordSize = 0;
   for (int i = 0; i < header.fieldCount; ++i) {
     const uint8_t* p = &defs[static_cast<size_t>(i) * f.size];
-    TFieldHeader field{GetShortString(p, f.nameSize), static_cast<TFieldType>(p[f.typeAt]), Get<int32_t>(p + f.sizeAt),
+    TFieldHeader field{GetShortString(p, f.nameSize), static_cast<TFieldType>(p[f.typeAt]), LoadValue<int32_t>(p + f.sizeAt),
                        p[f.requiredAt] == 1};
     if (!IsValidSlot(field.Type, field.Size) || (recordSize += field.Size) > kMaxRecordSize) throw Exception(damaged);
     fields.push_back(std::move(field));
@@ -245,22 +233,22 @@ std::vector<uint8_t> EncodeTableHeaders(const TableHeaderType& header, const std
   const THeaderLayout& h = HeaderLayoutOf(header.version);
   const TFieldLayout& f = FieldLayoutOf(header.version);
   std::vector<uint8_t> bytes(h.size + (fields ? fields->size() * f.size : 0));
-  Put(&bytes[0], header.sequenceValue);
+  StoreValue(&bytes[0], header.sequenceValue);
   PutShortString(&bytes[4], h.nameSize, header.sequenceName);
-  Put(&bytes[h.fieldCountAt], header.fieldCount);
-  Put(&bytes[h.recordCountAt], header.recordCount);
-  Put(&bytes[h.versionAt], header.version);
+  StoreValue(&bytes[h.fieldCountAt], header.fieldCount);
+  StoreValue(&bytes[h.recordCountAt], header.recordCount);
+  StoreValue(&bytes[h.versionAt], header.version);
   bytes[h.flagsAt] = header.ShowAutoInc;
   bytes[h.flagsAt + 1] = header.blobCompressed;
   bytes[h.flagsAt + 2] = header.cipherUsed;
   bytes[h.flagsAt + 3] = static_cast<uint8_t>(header.state & 0xFF);
-  Put(&bytes[h.stateAt], header.state);
+  StoreValue(&bytes[h.stateAt], header.state);
   if (fields) {
     uint8_t* p = &bytes[h.size];
     for (const TFieldHeader& field : *fields) {
       PutShortString(p, f.nameSize, field.Name);
       p[f.typeAt] = field.Type;
-      Put(p + f.sizeAt, field.Size);
+      StoreValue(p + f.sizeAt, field.Size);
       p[f.requiredAt] = field.Required ? 1 : 0;
       p += f.size;
     }

@@ -4,10 +4,24 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/db/field_type.h"
+
+// A value of type T at any byte position of a record or header image.
+template <typename T>
+T LoadValue(const uint8_t* p) {
+  T value;
+  std::memcpy(&value, p, sizeof value);
+  return value;
+}
+
+template <typename T>
+void StoreValue(uint8_t* p, T value) {
+  std::memcpy(p, &value, sizeof value);
+}
 
 class TAbstractFile;
 

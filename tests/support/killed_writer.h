@@ -1,6 +1,7 @@
 // Crash tests of the table layer: a child process posts to a table with a
 // flush after each post, reports every completed post through a pipe, and
-// dies at a chosen post or when a write passes a file-size limit.
+// dies at a chosen post or when a write passes a file-size limit; and what
+// the table then holds when the posts follow the usual pattern.
 #pragma once
 
 #include <signal.h>
@@ -11,11 +12,26 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/storage/easy_data_manager.h"
 #include "engine/storage/easy_database_manager.h"
+
+// The post each record holds after posts 1..completed when the writer
+// changes an earlier record at every third post and appends at the others.
+inline std::vector<int> PostsAfter(int completed) {
+  std::vector<int> records;
+  for (int post = 1; post <= completed; ++post) {
+    if (post % 3 == 0) {
+      records[post / 3 - 1] = post;
+    } else {
+      records.push_back(post);
+    }
+  }
+  return records;
+}
 
 // Runs body in a child process; its wait status.
 inline int InChild(const std::function<void()>& body) {

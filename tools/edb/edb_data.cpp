@@ -35,14 +35,6 @@ uint64_t ParseCount(const std::string& text, uint64_t maximum, const std::string
   return value;
 }
 
-// Reads a fixed-size value from a column slot.
-template <class T>
-T SlotValue(const uint8_t* slot) {
-  T value;
-  std::memcpy(&value, slot, sizeof value);
-  return value;
-}
-
 std::string Hex(const uint8_t* bytes, size_t size) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string text;
@@ -102,26 +94,26 @@ std::string CellText(TEasyDataManager& table, const uint8_t* record, int fieldNo
       return WideToUtf8(text);
     }
     case ftSmallint:
-      return std::to_string(SlotValue<int16_t>(slot));
+      return std::to_string(LoadValue<int16_t>(slot));
     case ftInteger:
-      return std::to_string(SlotValue<int32_t>(slot));
+      return std::to_string(LoadValue<int32_t>(slot));
     case ftWord:
-      return std::to_string(SlotValue<uint16_t>(slot));
+      return std::to_string(LoadValue<uint16_t>(slot));
     case ftLargeint:
-      return std::to_string(SlotValue<int64_t>(slot));
+      return std::to_string(LoadValue<int64_t>(slot));
     case ftBoolean:
       return slot[0] ? "true" : "false";
     case ftFloat:
-      return FloatText(SlotValue<double>(slot));
+      return FloatText(LoadValue<double>(slot));
     case ftCurrency:
-      return MoneyText(SlotValue<double>(slot));
+      return MoneyText(LoadValue<double>(slot));
     case ftDate:
-      return DateText(SlotValue<int32_t>(slot));
+      return DateText(LoadValue<int32_t>(slot));
     case ftTime:
-      return TimeText(SlotValue<int32_t>(slot));
+      return TimeText(LoadValue<int32_t>(slot));
     case ftDateTime: {
       int32_t dayNumber, msecOfDay;
-      DecodeDateTimeValue(SlotValue<double>(slot), dayNumber, msecOfDay);
+      DecodeDateTimeValue(LoadValue<double>(slot), dayNumber, msecOfDay);
       return DateText(dayNumber) + " " + TimeText(msecOfDay);
     }
     case ftMemo:

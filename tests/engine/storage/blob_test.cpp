@@ -808,23 +808,8 @@ INSTANTIATE_TEST_SUITE_P(Stores, BlobStoreModeTest,
 
 // ---------------------------------------------------------------- a writer killed while posting
 
-// Runs body in a child process; its exit status (or the signal that ended it).
+// The memo that a post writes.
 std::string PostNote(int post) { return NoteText(200 + 37 * post, post); }
-
-// The memo each record holds after posts 1..completed: every third post
-// rewrites the memo of an earlier record, the others append a record with
-// one.
-std::vector<int> PostsAfter(int completed) {
-  std::vector<int> records;
-  for (int post = 1; post <= completed; ++post) {
-    if (post % 3 == 0) {
-      records[post / 3 - 1] = post;
-    } else {
-      records.push_back(post);
-    }
-  }
-  return records;
-}
 
 // A child posts memos, flushing after each post, reports each completed post
 // through a pipe and dies at a deterministic point: by a signal before or

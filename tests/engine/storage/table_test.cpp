@@ -828,20 +828,6 @@ struct TKillCase {
   int64_t FileGrowth;  // else die (SIGXFSZ) at the write that would grow the file by more than this
 };
 
-// The post each record holds after posts 1..completed: every third post
-// changes an earlier record, the others append.
-std::vector<int> PostsAfter(int completed) {
-  std::vector<int> records;
-  for (int post = 1; post <= completed; ++post) {
-    if (post % 3 == 0) {
-      records[post / 3 - 1] = post;
-    } else {
-      records.push_back(post);
-    }
-  }
-  return records;
-}
-
 // A child appends and updates records, flushing after each as a post does,
 // reports each completed post through a pipe, and dies at a deterministic
 // point. The table opens again and holds every completed post.
