@@ -179,12 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         TNestingCase{"ScalarSubQueries",
                      [](int n) { return "SELECT " + Repeat("(SELECT ", n) + "1" + Repeat(" FROM t)", n) + " FROM t"; }},
-        TNestingCase{"SubQueriesInParentheses", [](int n) { return MixedNesting(n); }},
-        TNestingCase{"SubQueryInDeepParentheses",
-                     [](int n) {
-                       return "SELECT * FROM t WHERE " + Repeat("(", n) + "a IN (SELECT a FROM t WHERE " +
-                              Repeat("(", n) + "a = 1" + Repeat(")", 2 * n + 1);
-                     }}),
+        TNestingCase{"SubQueriesInParentheses", [](int n) { return MixedNesting(n); }}),
     [](const testing::TestParamInfo<TNestingCase>& info) { return info.param.Name; });
 
 // Every nested sub-query costs one level of the statement's bound, and so does
@@ -210,6 +205,14 @@ TEST(SqlNesting, SubQueriesNestUpToTheBound) {
     EXPECT_LE(deepest * shape.LevelsPerStep, kMaxSqlNestingDepth) << shape.Name;
   }
   EXPECT_EQ(ParseError(NestedInSubQueries(300)), 1095);
+  // The levels open around a sub-query count against the nesting inside it.
+  auto parenthesesInSubQuery = [](int outside, int inside) {
+    return "SELECT * FROM t WHERE " + Repeat("(", outside) + "a IN (SELECT a FROM t WHERE " + Repeat("(", inside) +
+           "a = 1" + Repeat(")", inside + 1 + outside);
+  };
+  EXPECT_EQ(ParseError(parenthesesInSubQuery(0, 200)), 0);
+  EXPECT_EQ(ParseError(parenthesesInSubQuery(60, 0)), 0);
+  EXPECT_EQ(ParseError(parenthesesInSubQuery(60, 200)), 1095);
 }
 
 TEST(SqlNesting, FlatListsHaveNoDepthLimit) {
