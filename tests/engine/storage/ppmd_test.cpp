@@ -221,7 +221,8 @@ TEST(PpmdCompressor, WritesWhatTheOriginalCoderWrites) {
 }
 
 // Whole streams of the original coder as its description gives them: the
-// end marker alone, a single symbol, and symbols all new to the model.
+// end marker alone, a single symbol, symbols all new to the model, and a
+// text long enough for every kind of context.
 TEST(PpmdModel, DocumentedStreams) {
   struct Case {
     std::string input;
@@ -234,15 +235,20 @@ TEST(PpmdModel, DocumentedStreams) {
       {"", 16, 50, "ff86078d00"},
       {"A", 5, 20, "a52f16360000"},
       {"O fiador", 5, 20, "ab6d031aab955481c540268000"},
+      // the first 256 bytes of the 2 KB text of the test above, traced call by call
+      {PortugueseText(256, 2024), 5, 20,
+       "ab6d031aab95548180cf06cb9b12f4460c2a2ba10f5c093d39f4a8fb15b9f192ed81ac9e960ec69f8317"
+       "fc99cefe2726ce0a1a739eed0cfdccad451ab8b909e1a5846e5bd08ee2be7c71420bf1f8ac15fef7ea94"
+       "47aea438b68c8d8be1e7b892d34273d0230193029d93a8a970a8d80c99f10439ee7f22ccb79da029349c"
+       "99aa62c431e3a12eefbe16684a8b80129d4f8aae207a6cca782244c0a6e899ef2b4561b93dac81ece600"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("\"" + c.input + "\" at order " + std::to_string(c.order));
+    SCOPED_TRACE(std::to_string(c.input.size()) + " bytes at order " + std::to_string(c.order));
     const TRawStream coded = EncodeRaw(c.input, c.order, c.memoryMB);
     EXPECT_EQ(Hex(coded.Bytes), c.stream);
     EXPECT_EQ(DecodeRaw(coded.Bytes, c.order, c.memoryMB).Bytes, c.input);
   }
 }
-
 
 TEST(PpmdCompressor, RoundTrips) {
   struct Case {
