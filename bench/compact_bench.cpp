@@ -21,7 +21,7 @@
 #include "engine/storage/table/easy_data_manager.h"
 #include "engine/storage/container/page_file_manager.h"
 #include "engine/storage/container/single_file_system.h"
-#include "tests/support/temp_dir.h"
+#include "platform/sys/temp_dir.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "engine/storage/table/easy_data_manager.h"
 #include "engine/storage/table/easy_database_manager.h"
-#include "tools/edb/customer_record.h"
+#include "sample/customer_record.h"
 
 TEngineCustomerFile::TEngineCustomerFile(const std::string& fileName, bool create)
     : FDatabase(std::make_unique<TEasyDatabaseManager>(fileName)) {

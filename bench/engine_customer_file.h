@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "tools/edb/customer_generator.h"
+#include "sample/customer_generator.h"
 
 class TEasyDatabaseManager;
 class TEasyDataManager;

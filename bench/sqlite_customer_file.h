@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/edb/customer_generator.h"
+#include "sample/customer_generator.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

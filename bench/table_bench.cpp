@@ -22,7 +22,7 @@
 #include "bench/process_io.h"
 #include "bench/sqlite_customer_file.h"
 #include "engine/storage/table/easy_data_manager.h"
-#include "tests/support/temp_dir.h"
+#include "platform/sys/temp_dir.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "platform/sys/calendar.h"
 #include "platform/sys/exception.h"
 #include "platform/text/ansi.h"
-#include "tools/edb/customer_generator.h"
-#include "tools/edb/customer_record.h"
+#include "sample/customer_generator.h"
+#include "sample/customer_record.h"
 #include "tools/edb/edb_options.h"
 
 namespace {

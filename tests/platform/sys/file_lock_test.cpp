@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "tests/support/temp_dir.h"
+#include "platform/sys/temp_dir.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "tests/support/temp_dir.h"
+#include "platform/sys/temp_dir.h"
 
 TEST(Volume, KindFromFileSystem) {
   struct Case {

@@ -12,7 +12,7 @@
 #include "platform/sys/calendar.h"
 #include "platform/text/ansi.h"
 #include "tests/tools/edb/edb_runner.h"
-#include "tools/edb/customer_generator.h"
+#include "sample/customer_generator.h"
 
 namespace {
 

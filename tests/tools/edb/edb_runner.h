@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/support/temp_dir.h"
+#include "platform/sys/temp_dir.h"
 
 struct TRun {
   int Status;

@@ -26,7 +26,7 @@
 #include "platform/sys/exception.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/killed_writer.h"
-#include "tests/support/temp_dir.h"
+#include "platform/sys/temp_dir.h"
 
 namespace {
 

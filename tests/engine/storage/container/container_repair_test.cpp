@@ -25,7 +25,7 @@
 #include "platform/sys/file_lock.h"
 #include "tests/support/killed_writer.h"
 #include "tests/support/small_table.h"
-#include "tests/support/temp_dir.h"
+#include "platform/sys/temp_dir.h"
 
 namespace {
 

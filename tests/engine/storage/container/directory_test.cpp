@@ -6,7 +6,7 @@
 
 #include "engine/storage/container/single_file_system.h"
 #include "platform/sys/exception.h"
-#include "tests/support/temp_dir.h"
+#include "platform/sys/temp_dir.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <numeric>
 
 #include "engine/storage/container/single_file_system.h"
-#include "tests/support/temp_dir.h"
+#include "platform/sys/temp_dir.h"
 
 namespace {
 

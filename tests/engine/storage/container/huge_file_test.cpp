@@ -11,7 +11,7 @@
 
 #include "engine/storage/container/container_format.h"
 #include "platform/sys/exception.h"
-#include "tests/support/temp_dir.h"
+#include "platform/sys/temp_dir.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/storage/container/single_file_system.h"
-#include "tests/support/temp_dir.h"
+#include "platform/sys/temp_dir.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "engine/storage/files/pfs_manager.h"
 #include "platform/sys/exception.h"
 #include "tests/support/file_bytes.h"
-#include "tests/support/temp_dir.h"
+#include "platform/sys/temp_dir.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "engine/storage/table/table_check.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/small_table.h"
-#include "tests/support/temp_dir.h"
+#include "platform/sys/temp_dir.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Storing a generated customer in the customer table.
-#include "tools/edb/customer_record.h"
+#include "sample/customer_record.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // A deterministic generator of plausible Brazilian customers for the customer
 // table: the table's columns, and one customer after another from a seed, the
-// same seed giving the same customers on every machine. Used by edb sample
-// and by the benchmarks.
+// same seed giving the same customers on every machine. Used by edb sample,
+// the tests and the benchmarks.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The customer generator: names, documents, addresses and amounts drawn from
 // small lists of real Brazilian names, cities, banks and public bodies.
-#include "tools/edb/customer_generator.h"
+#include "sample/customer_generator.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
 // Storing a generated customer in the customer table: the record with its
-// values and record ID, then its memo texts. Used by edb sample and by the
-// benchmarks, so that both store customers the same way.
+// values and record ID, then its memo texts. Used by edb sample, the tests and
+// the benchmarks, so that all of them store customers the same way.
 #pragma once
 
 #include <cstdint>
 
-#include "tools/edb/customer_generator.h"
+#include "sample/customer_generator.h"
 
 class TEasyDataManager;
 
