@@ -15,6 +15,7 @@
 enum TCheckSeverity {
   csDamage,  // data is lost or at risk: the file cannot be trusted as it is
   csLeak,    // space that nothing uses is held; no data is lost
+  csWarning, // a value no program stores (a date of day 0): the data is readable, but suspect
 };
 
 // One thing the check found wrong: where (a page, a file, a table) and what.

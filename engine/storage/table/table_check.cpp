@@ -6,6 +6,7 @@
 #include "engine/storage/table/table_check.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -93,6 +94,7 @@ class TTableChecker {
     CheckDefinitions();
     CheckLength(*data);
     if (!ReadRecords(*data)) return;
+    CheckValues();
     CheckIndexes();
     CheckBlobs(*data);
   }
@@ -162,7 +164,7 @@ class TTableChecker {
       // A read stops at the first page it cannot read: the record there is lost.
       if (whole < wanted) FReadable[static_cast<size_t>(r++)] = false;
     }
-    const int64_t unreadable = ReportUnreadable();
+    const int64_t unreadable = ReportUnreadable() + ReportZeroed();
     FResult.RecordsChecked += count - unreadable;
     if (FHeader.cipherUsed != 1) return true;
     if (FPassword.empty()) {
@@ -203,6 +205,68 @@ class TTableChecker {
       first = last;
     }
     return unreadable;
+  }
+
+  // Records whose every byte is zero: no record is stored so (its record ID
+  // is never 0), but a page that could not be read is copied so by a
+  // compaction. They are left out of the later checks; their number.
+  int64_t ReportZeroed() {
+    int64_t zeroed = 0;
+    for (int64_t r = 0; r < static_cast<int64_t>(FReadable.size()); ++r) {
+      if (!FReadable[static_cast<size_t>(r)]) continue;
+      const uint8_t* record = Record(r);
+      if (std::any_of(record, record + FLayout.recInfoBufferSize, [](uint8_t b) { return b != 0; })) continue;
+      Damage(FName + ", record " + std::to_string(r), "all its bytes are zero: the record is lost");
+      FReadable[static_cast<size_t>(r)] = false;
+      ++zeroed;
+    }
+    return zeroed;
+  }
+
+  // Values no program stores for their column's type: readable, but suspect.
+  void CheckValues() {
+    for (int64_t r = 0; r < static_cast<int64_t>(FReadable.size()); ++r) {
+      if (!FReadable[static_cast<size_t>(r)]) continue;
+      const uint8_t* record = Record(r);
+      for (int f = 0; f < static_cast<int>(FFields.size()); ++f) {
+        if (FLayout.IsNull(record, f)) continue;
+        const std::string problem = ValueProblem(FFields[f].Type, record + FLayout.fieldOffsets[f]);
+        if (!problem.empty())
+          FResult.Findings.push_back({csWarning, RecordPlace(r) + ", column " + FFields[f].Name, problem});
+      }
+    }
+  }
+
+  // What is impossible about a stored value; empty when nothing is.
+  static std::string ValueProblem(TFieldType type, const uint8_t* slot) {
+    // Day numbers count from 1 January of year 1 (day 1) to 31 December 9999.
+    constexpr int32_t kLastDay = 3652059;
+    constexpr double kMillisecondsPerDay = 86400000.0;
+    switch (type) {
+      case ftBoolean: {
+        const uint8_t value = slot[0];
+        return value > 1 ? "a boolean of " + std::to_string(value) + ", not 0 or 1" : std::string();
+      }
+      case ftDate: {
+        const auto day = LoadValue<int32_t>(slot);
+        return day < 1 || day > kLastDay ? "a date of day " + std::to_string(day) + ", before year 1 or after 9999"
+                                         : std::string();
+      }
+      case ftTime: {
+        const auto ms = LoadValue<int32_t>(slot);
+        return ms < 0 || ms >= kMillisecondsPerDay ? "a time of " + std::to_string(ms) + " ms, outside a day"
+                                                   : std::string();
+      }
+      case ftDateTime: {
+        const auto ms = LoadValue<double>(slot);
+        if (ms >= 0 && ms < (kLastDay + 1) * kMillisecondsPerDay) return {};
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", ms);
+        return "a date and time of " + std::string(text) + " ms, before year 1 or after 9999";
+      }
+      default:
+        return {};
+    }
   }
 
   void CheckIndexes() {
