@@ -164,7 +164,7 @@ class TTableChecker {
       // A read stops at the first page it cannot read: the record there is lost.
       if (whole < wanted) FReadable[static_cast<size_t>(r++)] = false;
     }
-    const int64_t unreadable = ReportUnreadable() + ReportZeroed();
+    const int64_t unreadable = ReportUnreadable() + ReportZeroed(data);
     FResult.RecordsChecked += count - unreadable;
     if (FHeader.cipherUsed != 1) return true;
     if (FPassword.empty()) {
@@ -207,20 +207,53 @@ class TTableChecker {
     return unreadable;
   }
 
-  // Records whose every byte is zero: no record is stored so (its record ID
-  // is never 0), but a page that could not be read is copied so by a
-  // compaction. They are left out of the later checks; their number.
-  int64_t ReportZeroed() {
+  // Records a compaction lost: it copies a page it cannot read as zeros. A
+  // record whose every byte is zero, or that lies in part or whole in a page
+  // of zeros, is lost (no record is stored so: its record ID is never 0).
+  // They are left out of the later checks; their number.
+  int64_t ReportZeroed(TAbstractFile& data) {
+    const std::vector<bool> zeroPages = ZeroPages(data);
     int64_t zeroed = 0;
     for (int64_t r = 0; r < static_cast<int64_t>(FReadable.size()); ++r) {
       if (!FReadable[static_cast<size_t>(r)]) continue;
       const uint8_t* record = Record(r);
-      if (std::any_of(record, record + FLayout.recInfoBufferSize, [](uint8_t b) { return b != 0; })) continue;
-      Damage(FName + ", record " + std::to_string(r), "all its bytes are zero: the record is lost");
+      std::string text;
+      if (!zeroPages.empty()) {
+        const int64_t first = FLayout.RecordOffset(r) / FPageDataSize;
+        const int64_t last = (FLayout.RecordOffset(r + 1) - 1) / FPageDataSize;
+        for (int64_t p = first; p <= last && text.empty(); ++p)
+          if (zeroPages[static_cast<size_t>(p)])
+            text = "it lies in a page of zeros (" + FName + ".dat bytes " + std::to_string(p * FPageDataSize) + "-" +
+                   std::to_string((p + 1) * FPageDataSize - 1) + "), as a compaction leaves a page it could not " +
+                   "read: the record is lost";
+      }
+      if (text.empty() &&
+          std::none_of(record, record + FLayout.recInfoBufferSize, [](uint8_t b) { return b != 0; }))
+        text = "all its bytes are zero: the record is lost";
+      if (text.empty()) continue;
+      Damage(FName + ", record " + std::to_string(r), text);
       FReadable[static_cast<size_t>(r)] = false;
       ++zeroed;
     }
     return zeroed;
+  }
+
+  // Per page of the record file in a database file: whether its records'
+  // bytes are all zero. Empty for files of other stores, which have no pages.
+  std::vector<bool> ZeroPages(TAbstractFile& data) {
+    auto* store = dynamic_cast<TESFSPlainFileSystem*>(data.PFSHandle());
+    if (!store) return {};
+    FPageDataSize = store->Container().PageManager().GetPageDataSize();
+    const int64_t end = FLayout.FileSize(FHeader.recordCount);
+    std::vector<bool> zero(static_cast<size_t>((end + FPageDataSize - 1) / FPageDataSize), false);
+    // Only pages wholly after the header: the header's pages were readable.
+    const int64_t firstPage = (FLayout.tableHeaderSize + FPageDataSize - 1) / FPageDataSize;
+    for (int64_t p = firstPage; p < static_cast<int64_t>(zero.size()); ++p) {
+      const uint8_t* from = Record(0) + (p * FPageDataSize - FLayout.tableHeaderSize);
+      const uint8_t* to = Record(0) + (std::min(end, (p + 1) * FPageDataSize) - FLayout.tableHeaderSize);
+      zero[static_cast<size_t>(p)] = std::none_of(from, to, [](uint8_t b) { return b != 0; });
+    }
+    return zero;
   }
 
   // Values no program stores for their column's type: readable, but suspect.
@@ -425,6 +458,7 @@ class TTableChecker {
   std::vector<uint8_t> FRecords;  // every record, deciphered
   std::vector<bool> FReadable;    // per record: read whole from the file
   std::unique_ptr<TRijndaelCipher> FCipher;
+  int64_t FPageDataSize = 0;  // of the database file holding the table, when it is one
 };
 
 }  // namespace
