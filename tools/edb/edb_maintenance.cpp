@@ -224,7 +224,11 @@ int EdbPasswd(const TEdbArgs& args) {
   const std::string password = NewPassword(newPasswordFile);
   if (password.size() > static_cast<size_t>(kMaxPasswordLength))
     throw Exception("Password length should be shorter then " + std::to_string(kMaxPasswordLength));
-  if (!fs->ChangeEncryption(password, {}, {}))
+  if (!fs->ChangeEncryption(password, {}, {})) {
+    // The rebuild under the new password went through, past damage.
+    if (fs->LastError() == kErrRepairDamaged)
+      throw Exception("the password was changed, but the file is damaged: run edb check to see what was lost");
     throw Exception("cannot change the password (code " + std::to_string(fs->LastError()) + ")");
+  }
   return 0;
 }

@@ -111,6 +111,13 @@ bool ReadSourcePage(TPageFileManager& pages, TFFPage& page, int32_t pageNo, cons
   }
 }
 
+// Whether an element is a live folder, where files can be placed.
+bool IsLiveFolder(const TDIRManager& directory, int32_t elementNo) {
+  if (elementNo < 0 || elementNo >= directory.Count()) return false;
+  const TDirectoryElement& folder = directory.ReadItem(elementNo);
+  return folder.IsFolder && !folder.IsDeleted;
+}
+
 // Pages copied per batch.
 constexpr size_t kBatchPages = 64;
 
@@ -314,13 +321,6 @@ bool TESingleFileSystem::InternalRepair(std::string& log, bool deleteDamaged, co
 
 bool TESingleFileSystem::RebuildInto(TESingleFileSystem& target, TRebuildState& state) {
   const int32_t count = DMHandle->Count();
-  // The root, or a live folder.
-  const auto isFolder = [&](int32_t elementNo) {
-    if (elementNo == -1) return true;
-    if (elementNo < 0 || elementNo >= count) return false;
-    const TDirectoryElement& folder = DMHandle->ReadItem(elementNo);
-    return folder.IsFolder && !folder.IsDeleted;
-  };
   for (int32_t e = 0; e < count; ++e) {
     bool cancel = false;
     if (OnProgress) OnProgress(static_cast<int>(int64_t{e} * 100 / count), cancel);
@@ -332,7 +332,8 @@ bool TESingleFileSystem::RebuildInto(TESingleFileSystem& target, TRebuildState& 
     if (element.IsDeleted == 1 || (element.IsDeleted && !hasData)) continue;
     if (element.IsFolder && !element.IsDeleted && !hasData) {
       EnsureFolder(target, e, state);
-    } else if (element.IsFolder || element.IsDeleted || !isFolder(element.ParentID)) {
+    } else if (element.IsFolder || element.IsDeleted ||
+               (element.ParentID != -1 && !IsLiveFolder(*DMHandle, element.ParentID))) {
       // Data the directory cannot place is kept, not freed.
       const std::string path = RecoveryPath(target, e, state);
       if (!path.empty()) CopyInnerFile(target, e, path, state);
@@ -369,10 +370,8 @@ std::string TESingleFileSystem::RecoveryPath(TESingleFileSystem& target, int32_t
   std::replace(name.begin(), name.end(), '/', '_');
   if (name.empty() || name == "." || name == "..") name = "element" + std::to_string(elementNo);
   const int32_t parent = element.ParentID;
-  const bool inFolder = parent >= 0 && parent < DMHandle->Count() && DMHandle->ReadItem(parent).IsFolder &&
-                        !DMHandle->ReadItem(parent).IsDeleted;
   std::string folder;
-  if (inFolder) {
+  if (IsLiveFolder(*DMHandle, parent)) {
     if (!EnsureFolder(target, parent, state)) return {};
     folder = DMHandle->GetFullFilePath(parent);
   }
