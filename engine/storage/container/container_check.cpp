@@ -4,7 +4,7 @@
 // refused as a whole), records who uses each page, and then compares those
 // uses with the PFS, GAM and SGAM marks. Page checksums are a plain XOR that
 // paired bit flips pass, so the directory's fields are checked for what they
-// can hold as well: flags, names, folders without pages, tables whole.
+// can hold as well: flags, names, page maps only for files, tables whole.
 #include "engine/storage/container/container_check.h"
 
 #include <algorithm>
@@ -199,37 +199,33 @@ class TContainerChecker {
 
   void CheckElement(int32_t elementNo) {
     const TDirectoryElement& element = FElements[elementNo];
-    // A deleted element has no pages; one that has them may hold data whose
-    // deleted flag is what was damaged.
-    const bool hasData = element.FirstMapPageNo != -1 || element.FileSize != 0;
-    const bool live = !element.IsDeleted || hasData;
-    const std::string place = !live                        ? "deleted directory element " + std::to_string(elementNo)
-                              : element.IsFolder && !hasData ? "folder " + PathOf(elementNo)
-                                                             : "file " + PathOf(elementNo);
+    // Neither a deleted element nor a folder has a page map: one that has
+    // holds data whose flag is what was damaged, which a compaction keeps.
+    const bool mapped = element.FirstMapPageNo != -1;
+    const bool file = mapped || !element.IsFolder;
+    const std::string place = element.IsDeleted && !mapped ? "deleted directory element " + std::to_string(elementNo)
+                              : file                       ? "file " + PathOf(elementNo)
+                                                           : "folder " + PathOf(elementNo);
     CheckFlag(place, "deleted", element.IsDeleted);
     CheckFlag(place, "folder", element.IsFolder);
     CheckFlag(place, "own-password", element.EncMethod);
-    if (!live) return;
-    if (element.IsDeleted == 1) {
-      Damage(place, "it is deleted, but still has a page map (first map page " + std::to_string(element.FirstMapPageNo) +
-                        ") or a size (" + std::to_string(element.FileSize) + " bytes): a compaction frees its pages");
-      return;
-    }
+    if (element.IsDeleted && !mapped) return;
     const std::string name(ElementName(element));
     if (!IsValidName(name)) Damage(place, "its name is not a valid name (\"" + name + "\")");
     const std::string kept =
         ": a compaction keeps its data as a file named with the suffix " + std::string(kRecoverySuffix);
-    if (element.IsDeleted) Damage(place, "its deleted flag is damaged, but it has a page map" + kept);
+    if (element.IsDeleted) Damage(place, "it is marked deleted, but has a page map" + kept);
     if (element.ParentID != -1 && !IsLiveFolder(element.ParentID))
       Damage(place, "its folder (directory element " + std::to_string(element.ParentID) + ") does not exist" +
-                        (element.IsFolder ? std::string() : kept));
-    if (element.IsFolder && hasData)
+                        (file ? kept : std::string()));
+    if (element.IsFolder && mapped)
       Damage(place, "it is marked as a folder, but has a page map (first map page " +
-                        std::to_string(element.FirstMapPageNo) + ") and a size of " +
-                        std::to_string(element.FileSize) + " bytes" + kept);
+                        std::to_string(element.FirstMapPageNo) + ")" + kept);
+    if (!file && element.FileSize != 0)
+      Damage(place, "it is a folder, but has a size of " + std::to_string(element.FileSize) + " bytes");
     if (AnsiLowerCase(name).find(kRecoverySuffix) != std::string::npos)
       Damage(place, "a compaction kept it under a recovery name: the directory could not place it");
-    if (element.IsFolder && !hasData) return;
+    if (!file) return;
     ++FResult.FilesChecked;
     CheckPageMap(elementNo, place);
   }

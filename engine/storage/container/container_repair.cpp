@@ -326,11 +326,11 @@ bool TESingleFileSystem::RebuildInto(TESingleFileSystem& target, TRebuildState& 
     if (OnProgress) OnProgress(static_cast<int>(int64_t{e} * 100 / count), cancel);
     if (cancel) return false;
     const TDirectoryElement& element = DMHandle->ReadItem(e);
-    // A deleted element has no pages; one that has them may hold data whose
-    // deleted flag is what was damaged.
-    const bool hasData = element.FirstMapPageNo != -1 || element.FileSize != 0;
-    if (element.IsDeleted == 1 || (element.IsDeleted && !hasData)) continue;
-    if (element.IsFolder && !element.IsDeleted && !hasData) {
+    // Neither a deleted element nor a folder has a page map: one that has
+    // holds data whose flag is what was damaged.
+    const bool mapped = element.FirstMapPageNo != -1;
+    if (element.IsDeleted && !mapped) continue;
+    if (element.IsFolder && !element.IsDeleted && !mapped) {
       EnsureFolder(target, e, state);
     } else if (element.IsFolder || element.IsDeleted ||
                (element.ParentID != -1 && !IsLiveFolder(*DMHandle, element.ParentID))) {
@@ -384,7 +384,7 @@ std::string TESingleFileSystem::RecoveryPath(TESingleFileSystem& target, int32_t
     path = base + std::to_string(n);
   std::string reason;
   if (element.IsDeleted) {
-    reason = "its deleted flag is " + std::to_string(element.IsDeleted) + ", but it has a page map";
+    reason = "it is marked deleted, but has a page map";
   } else if (element.IsFolder) {
     reason = "it is marked as a folder, but has a page map";
   } else {

@@ -355,8 +355,8 @@ TEST_F(ContainerRebuildTest, AFileThatCannotBeCopiedKeepsTheOldFile) {
 }
 
 // A directory element that holds data but cannot be placed where it says
-// (a folder with a page map, a file whose folder is gone, a deleted flag
-// that is neither 0 nor 1) is copied under a recovery name, not freed.
+// (a folder or a deleted element with a page map, a file whose folder is
+// gone) is copied under a recovery name, not freed.
 TEST_F(ContainerRebuildTest, WhatTheDirectoryCannotPlaceIsKeptUnderARecoveryName) {
   struct TCase {
     const char* Path;
@@ -368,8 +368,10 @@ TEST_F(ContainerRebuildTest, WhatTheDirectoryCannotPlaceIsKeptUnderARecoveryName
   const TCase cases[] = {
       {kPagedFile, [](TDirectoryElement& e) { e.IsFolder = 1; }, kPagedFile, "\\Dados\\cliente.dat.recovered",
        "it is marked as a folder, but has a page map"},
+      {kPagedFile, [](TDirectoryElement& e) { e.IsDeleted = 1; }, kPagedFile, "\\Dados\\cliente.dat.recovered",
+       "it is marked deleted, but has a page map"},
       {kPagedFile, [](TDirectoryElement& e) { e.IsDeleted = 2; }, kPagedFile, "\\Dados\\cliente.dat.recovered",
-       "its deleted flag is 2, but it has a page map"},
+       "it is marked deleted, but has a page map"},
       {"\\Dados\\Sub\\uma.pag", [](TDirectoryElement& e) { e.ParentID = 77; }, "\\uma.pag", "\\uma.pag.recovered",
        "its folder (directory element 77) does not exist"},
   };

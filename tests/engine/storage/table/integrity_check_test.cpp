@@ -410,7 +410,7 @@ TEST_F(IntegrityCheckTest, EachDamageIsFoundAtItsPlace) {
          EditElement(name, "CLIENTES.bif", [](TDirectoryElement& element) { element.IsDeleted = 1; });
          return std::string("file \\CLIENTES.bif");
        },
-       "it is deleted, but still has a page map"},
+       "it is marked deleted, but has a page map: a compaction keeps its data"},
       {"a name with a path separator",
        [](const std::string& name) {
          EditElement(name, "SIGILO.idx", [](TDirectoryElement& element) { element.FileName[2] = '/'; });
