@@ -389,6 +389,21 @@ TEST_F(EdbMaintenanceTest, PasswdTakesTheNewPasswordFromEnvironmentOrFile) {
   }
 }
 
+// A new password rewrites the whole file: a page it cannot read becomes
+// zeros, and passwd says so and fails, though the password did change.
+TEST_F(EdbMaintenanceTest, PasswdPastADamagedPageFails) {
+  Sample();
+  std::string raw = ReadFile(FDir.File("db.edb"));
+  const size_t at = raw.find(FBig.substr(512, 512));
+  ASSERT_NE(at, std::string::npos);
+  raw[at + 3] ^= 1;
+  Write("db.edb", raw);
+  const TRun run = Edb("passwd db.edb", {}, "nova");
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(run.Err.find("the password was changed, but the file is damaged"), std::string::npos) << run.Err;
+  EXPECT_EQ(Edb("get db.edb small.bin -", "nova").Out, "pequeno");
+}
+
 TEST_F(EdbMaintenanceTest, PasswdWithoutANewPasswordChangesNothing) {
   Sample("velha");
   const std::string before = ReadFile(FDir.File("db.edb"));
