@@ -481,11 +481,12 @@ void TESingleFileSystem::CopyInnerFile(TESingleFileSystem& target, int32_t eleme
     return;
   }
   // Each run of zero-filled pages, as the bytes of the file it replaced.
+  const int64_t size = source.FileSize;
   for (size_t i = 0; i < zeroed.size();) {
     size_t end = i + 1;
     while (end < zeroed.size() && zeroed[end] == zeroed[end - 1] + 1) ++end;
     const int64_t first = static_cast<int64_t>(zeroed[i]) * pdsize;
-    const int64_t last = std::min(static_cast<int64_t>(zeroed[end - 1] + 1) * pdsize, source.FileSize) - 1;
+    const int64_t last = std::min(static_cast<int64_t>(zeroed[end - 1] + 1) * pdsize, size) - 1;
     state.Damaged = true;
     state.Log += "File " + Quoted(path) + ": bytes " + std::to_string(first) + "-" + std::to_string(last) +
                  " cannot be read and are replaced by zeros.\r\n";
