@@ -1,8 +1,13 @@
-// edb's maintenance commands. compact prints the rebuild's log and succeeds
-// when the rebuild did. repair rebuilds the container and then repairs every
-// table by copying it into a fresh one, printing one log of both, and
-// succeeds only when all of it did; an enciphered table takes the database's
-// password, or one asked for on a terminal. passwd takes the new password
+// edb's maintenance commands. compact prints the rebuild's log and the
+// file's size before and after, and succeeds only when the rebuild met no
+// damage: a rebuild that zero-filled pages or kept files under recovery
+// names fails, and one that would lose files leaves the file as it was.
+// repair rebuilds the container (dropping damaged files only with
+// --drop-damaged; without it a container that would lose files ends the
+// repair untouched) and then repairs every table by copying it into a fresh
+// one, printing one log of both, and succeeds only when all of it did; an
+// enciphered table takes the database's password, or one asked for on a
+// terminal. passwd takes the new password
 // from EDB_NEW_PASSWORD, from --new-password-file, or from a prompt without
 // echo (asked twice), never from the command line itself.
 #include "tools/edb/edb_maintenance.h"
@@ -11,10 +16,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "engine/storage/container/container_format.h"
+#include "engine/storage/container/container_repair.h"
 #include "engine/storage/table/easy_data_manager.h"
 #include "engine/storage/table/easy_database_manager.h"
 #include "engine/storage/files/esfs_plain_file_system.h"
@@ -44,6 +51,22 @@ bool Rebuild(TESingleFileSystem& fs, bool deleteDamaged, std::string& log) {
   const bool done = fs.Repair(log, deleteDamaged);
   if (!done && fs.LastError() != 0) std::fprintf(stderr, "error code %d\n", fs.LastError());
   return done;
+}
+
+// The bytes of the database file, all its parts.
+int64_t FileBytes(TESingleFileSystem& fs) {
+  int64_t bytes = 0;
+  for (const std::string& part : fs.PhysicalFile().PartFileNames()) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(part, error);
+    if (!error) bytes += static_cast<int64_t>(size);
+  }
+  return bytes;
+}
+
+void PrintSizes(int64_t before, int64_t after) {
+  std::printf("size: %lld bytes before, %lld bytes after\n", static_cast<long long>(before),
+              static_cast<long long>(after));
 }
 
 // The percent done, on standard error when that is a terminal.
@@ -140,9 +163,11 @@ std::string NewPassword(const std::optional<std::string>& passwordFile) {
 
 int EdbCompact(const TEdbArgs& args) {
   std::unique_ptr<TESingleFileSystem> fs = OpenForWriting(ParseArgs(args, 1, 1, "edb compact FILE"));
+  const int64_t before = FileBytes(*fs);
   std::string log;
   const bool done = Rebuild(*fs, false, log);
   std::fputs(AnsiToUtf8(log).c_str(), stdout);
+  PrintSizes(before, FileBytes(*fs));
   return done ? 0 : 1;
 }
 
@@ -159,6 +184,7 @@ int EdbRepair(const TEdbArgs& args) {
   bool done = true;
   progress.Show(0);
   auto* store = dynamic_cast<TESFSPlainFileSystem*>(TPFSManager::Instance().FindPFS(db->DatabaseName(), fsmESFS));
+  const int64_t before = store ? FileBytes(store->Container()) : 0;
   if (store) {
     TESingleFileSystem& container = store->Container();
     container.OnProgress = [&](int percent, bool&) { progress.Show(percent / 2); };
@@ -168,6 +194,13 @@ int EdbRepair(const TEdbArgs& args) {
     // Shown now, in case a table's repair raises.
     std::fputs(AnsiToUtf8(log).c_str(), stdout);
     std::fflush(stdout);
+    // Files the rebuild could not save are still in the untouched file; only
+    // --drop-damaged lets them go.
+    if (container.LastError() == kErrRepairUnsaved) {
+      PrintSizes(before, before);
+      db->CloseESFSFile();
+      return 1;
+    }
   }
   progress.Show(50);
   std::string log;
@@ -178,6 +211,7 @@ int EdbRepair(const TEdbArgs& args) {
   if (store) done = Rebuild(store->Container(), false, log) && done;
   progress.Show(100);
   std::fputs(AnsiToUtf8(log).c_str(), stdout);
+  if (store) PrintSizes(before, FileBytes(store->Container()));
   db->CloseESFSFile();
   return done ? 0 : 1;
 }
@@ -190,7 +224,11 @@ int EdbPasswd(const TEdbArgs& args) {
   const std::string password = NewPassword(newPasswordFile);
   if (password.size() > static_cast<size_t>(kMaxPasswordLength))
     throw Exception("Password length should be shorter then " + std::to_string(kMaxPasswordLength));
-  if (!fs->ChangeEncryption(password, {}, {}))
+  if (!fs->ChangeEncryption(password, {}, {})) {
+    // The rebuild under the new password went through, past damage.
+    if (fs->LastError() == kErrRepairDamaged)
+      throw Exception("the password was changed, but the file is damaged: run edb check to see what was lost");
     throw Exception("cannot change the password (code " + std::to_string(fs->LastError()) + ")");
+  }
   return 0;
 }

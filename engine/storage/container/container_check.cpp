@@ -2,20 +2,25 @@
 // maps read-only, follows the directory chain and each inner file's page-map
 // chain itself (so that a broken chain is found where it breaks rather than
 // refused as a whole), records who uses each page, and then compares those
-// uses with the PFS, GAM and SGAM marks.
+// uses with the PFS, GAM and SGAM marks. Page checksums are a plain XOR that
+// paired bit flips pass, so the directory's fields are checked for what they
+// can hold as well: flags, names, page maps only for files, tables whole.
 #include "engine/storage/container/container_check.h"
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <unordered_set>
 
 #include "engine/storage/container/container_format.h"
+#include "engine/storage/container/container_repair.h"
 #include "engine/storage/container/dir_array.h"
 #include "engine/storage/container/free_space_manager.h"
 #include "engine/storage/container/map_geometry.h"
 #include "engine/storage/container/page_file_manager.h"
 #include "platform/sys/exception.h"
+#include "platform/text/ansi.h"
 
 namespace {
 
@@ -31,6 +36,19 @@ std::string PagesText(int32_t first, int32_t last) {
   return first == last ? "page " + std::to_string(first)
                        : "pages " + std::to_string(first) + "-" + std::to_string(last);
 }
+
+// A name the directory can hold: not empty, not a path step, without path
+// separators or control characters.
+bool IsValidName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    return c == '\\' || c == '/' || static_cast<unsigned char>(c) < 0x20;
+  });
+}
+
+// The files of a table, by their extensions: records, indexes, and the BLOB
+// index and data, which a table without BLOB columns does without.
+const char* const kTableExtensions[] = {".dat", ".idx", ".bif", ".bdf"};
 
 bool IsWrongPassword(const std::string& message) {
   return message.rfind("TESingleFileSystem.Create - invalid password specified", 0) == 0;
@@ -48,6 +66,7 @@ class TContainerChecker {
       LoadMaps();
       CheckDirectory();
       for (int32_t e = 0; e < static_cast<int32_t>(FElements.size()); ++e) CheckElement(e);
+      CheckTables();
       if (FFSM) CheckMarks();
     } catch (const std::exception& e) {
       // Whatever the damage, the check ends with a finding, not a crash.
@@ -85,6 +104,8 @@ class TContainerChecker {
     const int64_t present = (size + h.PageSize - 1) / h.PageSize;
     const TMapGeometry geometry(FPFM->GetPageDataSize(), h.ExtentPageCount);
     FPageCount = h.TOTALPageCount;
+    if (size % h.PageSize != 0)
+      Damage("header", "the file ends inside page " + std::to_string(size / h.PageSize) + ": it was cut short");
     if (FPageCount > present + static_cast<int64_t>(geometry.PFSExtentsPerPage) * h.ExtentPageCount) {
       Damage("header", "it counts " + std::to_string(h.TOTALPageCount) + " pages, but the file holds only " +
                            std::to_string(present));
@@ -178,13 +199,78 @@ class TContainerChecker {
 
   void CheckElement(int32_t elementNo) {
     const TDirectoryElement& element = FElements[elementNo];
-    if (element.IsDeleted) return;
-    const std::string place = (element.IsFolder ? "folder " : "file ") + PathOf(elementNo);
+    // Neither a deleted element nor a folder has a page map: one that has
+    // holds data whose flag is what was damaged, which a compaction keeps.
+    const bool mapped = element.FirstMapPageNo != -1;
+    const bool file = mapped || !element.IsFolder;
+    const std::string place = element.IsDeleted && !mapped ? "deleted directory element " + std::to_string(elementNo)
+                              : file                       ? "file " + PathOf(elementNo)
+                                                           : "folder " + PathOf(elementNo);
+    CheckFlag(place, "deleted", element.IsDeleted);
+    CheckFlag(place, "folder", element.IsFolder);
+    CheckFlag(place, "own-password", element.EncMethod);
+    if (element.IsDeleted && !mapped) return;
+    const std::string name(ElementName(element));
+    if (!IsValidName(name)) Damage(place, "its name is not a valid name (\"" + name + "\")");
+    const std::string kept =
+        ": a compaction keeps its data as a file named with the suffix " + std::string(kRecoverySuffix);
+    if (element.IsDeleted) Damage(place, "it is marked deleted, but has a page map" + kept);
     if (element.ParentID != -1 && !IsLiveFolder(element.ParentID))
-      Damage(place, "its folder (directory element " + std::to_string(element.ParentID) + ") does not exist");
-    if (element.IsFolder) return;
+      Damage(place, "its folder (directory element " + std::to_string(element.ParentID) + ") does not exist" +
+                        (file ? kept : std::string()));
+    if (element.IsFolder && mapped)
+      Damage(place, "it is marked as a folder, but has a page map (first map page " +
+                        std::to_string(element.FirstMapPageNo) + ")" + kept);
+    if (!file && element.FileSize != 0)
+      Damage(place, "it is a folder, but has a size of " + std::to_string(element.FileSize) + " bytes");
+    if (AnsiLowerCase(name).find(kRecoverySuffix) != std::string::npos)
+      Damage(place, "a compaction kept it under a recovery name: the directory could not place it");
+    if (!file) return;
     ++FResult.FilesChecked;
     CheckPageMap(elementNo, place);
+  }
+
+  // A flag byte of a directory element holds 0 or 1.
+  void CheckFlag(const std::string& place, const std::string& flag, uint8_t value) {
+    if (value > 1) Damage(place, "its " + flag + " flag is " + std::to_string(value) + ", not 0 or 1");
+  }
+
+  // A table is up to four files in one folder: its records (.dat), indexes
+  // (.idx), BLOB index (.bif) and BLOB data (.bdf), the last two both or
+  // neither. Any of them without its .dat is a table that is not even
+  // listed any more; one BLOB file without the other loses the values.
+  void CheckTables() {
+    std::map<std::pair<int32_t, std::string>, std::vector<std::string>> tables;
+    for (int32_t e = 0; e < static_cast<int32_t>(FElements.size()); ++e) {
+      const TDirectoryElement& element = FElements[e];
+      if (element.IsDeleted || element.IsFolder) continue;
+      const std::string name(ElementName(element));
+      if (name.size() < 5) continue;
+      const std::string extension = AnsiLowerCase(name.substr(name.size() - 4));
+      for (const char* known : kTableExtensions)
+        if (extension == known) tables[{element.ParentID, AnsiUpperCase(name.substr(0, name.size() - 4))}].push_back(
+            name);
+    }
+    for (const auto& [key, files] : tables) {
+      const auto has = [&](const char* extension) {
+        return std::any_of(files.begin(), files.end(),
+                           [&](const std::string& f) { return AnsiLowerCase(f.substr(f.size() - 4)) == extension; });
+      };
+      if (has(".dat") && has(".bif") == has(".bdf")) continue;
+      const std::string table = files[0].substr(0, files[0].size() - 4);
+      std::string present, missing;
+      const auto add = [&](std::string& list, const char* extension) {
+        list += (list.empty() ? "" : ", ") + table + extension;
+      };
+      for (const char* known : kTableExtensions)
+        if (has(known)) add(present, known);
+      if (!has(".dat")) add(missing, ".dat");
+      if (has(".bif") != has(".bdf")) add(missing, has(".bif") ? ".bdf" : ".bif");
+      const std::string folder = key.first == -1           ? std::string("\\")
+                                 : IsLiveFolder(key.first) ? PathOf(key.first) + "\\"
+                                                           : std::string("?\\");
+      Damage("table " + folder + table, "it has " + present + " but not " + missing);
+    }
   }
 
   // The page-map chain of a file: as many map pages as its size needs, each
@@ -218,6 +304,12 @@ class TContainerChecker {
     std::string firstOutside;
     int32_t pageNo = element.FirstMapPageNo;
     for (int64_t m = 0; m < mapPages; ++m) {
+      if (pageNo == -1 && m > 0) {
+        Damage(place, "its size of " + std::to_string(element.FileSize) + " bytes needs " + std::to_string(mapPages) +
+                          " map pages, but its page-map chain ends after " + std::to_string(m));
+        FUsesKnown = false;
+        return;
+      }
       if (!InContainer(pageNo)) {
         Damage(place, "map page " + std::to_string(m + 1) + " of its " + std::to_string(mapPages) + " is page " +
                           std::to_string(pageNo) + ", outside the container");

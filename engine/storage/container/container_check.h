@@ -2,9 +2,10 @@
 // verifies: every page in use read back against its checksum, the directory
 // chain, every inner file's page-map chain, every page used exactly once and
 // marked in use in the free-space maps, and no page in use that nothing
-// references. The file is opened read-only and never changed; damage of any
-// kind becomes a finding, never a crash, and the work is bounded by the
-// file's size.
+// references; the directory's fields for what they can hold (flags, names,
+// page maps only for files, every table's files together). The file is
+// opened read-only and never changed; damage of any kind becomes a finding,
+// never a crash, and the work is bounded by the file's size.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 enum TCheckSeverity {
   csDamage,  // data is lost or at risk: the file cannot be trusted as it is
   csLeak,    // space that nothing uses is held; no data is lost
+  csWarning, // a value no program stores (a date of day 0): the data is readable, but suspect
 };
 
 // One thing the check found wrong: where (a page, a file, a table) and what.

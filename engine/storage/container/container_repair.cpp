@@ -7,6 +7,12 @@
 // file also has its aside name (a second link), which is removed afterwards,
 // or when the swap fails.
 //
+// Damage is never hidden: pages that cannot be read are copied as zeros and
+// logged with the bytes they held, files the directory cannot place are kept
+// under a recovery name, and the result is then false. A file that cannot be
+// copied at all makes the rebuild keep the old file, unless damaged files are
+// to be dropped.
+//
 // Here too: TESingleFileSystem's Repair and ChangeEncryption, whose new
 // password is a rebuild, so that the inner-file operations never call into
 // the rebuild.
@@ -21,6 +27,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/storage/container/dir_array.h"
 #include "engine/storage/container/password_header.h"
 #include "engine/storage/container/single_file_system.h"
 #include "platform/sys/exception.h"
@@ -30,6 +37,7 @@ namespace {
 
 const char kCriticalError[] = "Critical error occured. Original file restored.\r\n";
 const char kCancelled[] = "RepairFile cancelled. Original file restored.\r\n";
+const char kRefused[] = "RepairFile refused: the files above cannot be saved. Original file kept.\r\n";
 
 // The pages of an inner file with its own password are deciphered and
 // enciphered again under one and the same key, whatever it is: that gives
@@ -103,6 +111,13 @@ bool ReadSourcePage(TPageFileManager& pages, TFFPage& page, int32_t pageNo, cons
   }
 }
 
+// Whether an element is a live folder, where files can be placed.
+bool IsLiveFolder(const TDIRManager& directory, int32_t elementNo) {
+  if (elementNo < 0 || elementNo >= directory.Count()) return false;
+  const TDirectoryElement& folder = directory.ReadItem(elementNo);
+  return folder.IsFolder && !folder.IsDeleted;
+}
+
 // Pages copied per batch.
 constexpr size_t kBatchPages = 64;
 
@@ -159,6 +174,24 @@ struct TPageBatch {
 };
 
 }  // namespace
+
+// The log of a rebuild and what it met. Whatever the rebuild cannot copy as
+// it was is written into the log: a copy that differs from the old file is
+// never taken for a success.
+struct TESingleFileSystem::TRebuildState {
+  std::string& Log;
+  bool DeleteDamaged;
+  bool Unsaved = false;  // a file or folder could not be copied
+  bool Damaged = false;  // a copy holds zeros for unreadable pages, or has a recovery name
+
+  // A file that cannot be copied: dropped when damaged files go, else the
+  // rebuild will refuse to replace the old file.
+  void Lost(const std::string& path, const std::string& reason) {
+    Unsaved = true;
+    Log += DeleteDamaged ? "File " + Quoted(path) + " deleted. \r\n"
+                         : "File " + Quoted(path) + " cannot be saved: " + reason + ".\r\n";
+  }
+};
 
 std::string RebuiltFileName(const std::string& fileName) { return fileName + "_new"; }
 
@@ -224,6 +257,7 @@ bool TESingleFileSystem::InternalRepair(std::string& log, bool deleteDamaged, co
     RemoveFiles(parts);
   };
   std::vector<std::string> rebuiltParts;
+  TRebuildState state{log, deleteDamaged};
   try {
     const TSingleFileHeader& header = Header();
     target = std::make_unique<TESingleFileSystem>(
@@ -231,9 +265,16 @@ bool TESingleFileSystem::InternalRepair(std::string& log, bool deleteDamaged, co
         newPassword ? newPassword->Question : std::string_view(), newPassword ? newPassword->Answer : std::string_view(),
         false, header.PageSize, header.ExtentPageCount, PhysicalFile().PartSize());
     if (!newPassword && GetEncrypted()) target->PFMHandle->AdoptEncryption(header, PFMHandle->Key());
-    if (!RebuildInto(*target, log, deleteDamaged)) {
+    if (!RebuildInto(*target, state)) {
       discardTarget();
       log += kCancelled;
+      return false;
+    }
+    // Only dropping damaged files accepts their loss.
+    if (state.Unsaved && !deleteDamaged) {
+      discardTarget();
+      FLastError = kErrRepairUnsaved;
+      log += kRefused;
       return false;
     }
     rebuiltParts = target->PhysicalFile().PartFileNames();
@@ -271,48 +312,99 @@ bool TESingleFileSystem::InternalRepair(std::string& log, bool deleteDamaged, co
   }
   bool cancel = false;
   if (OnProgress) OnProgress(100, cancel);
+  if (state.Unsaved || state.Damaged) {
+    FLastError = kErrRepairDamaged;
+    return false;
+  }
   return true;
 }
 
-bool TESingleFileSystem::RebuildInto(TESingleFileSystem& target, std::string& log, bool deleteDamaged) {
+bool TESingleFileSystem::RebuildInto(TESingleFileSystem& target, TRebuildState& state) {
   const int32_t count = DMHandle->Count();
   for (int32_t e = 0; e < count; ++e) {
     bool cancel = false;
     if (OnProgress) OnProgress(static_cast<int>(int64_t{e} * 100 / count), cancel);
     if (cancel) return false;
     const TDirectoryElement& element = DMHandle->ReadItem(e);
-    if (element.IsDeleted) continue;
-    if (element.IsFolder) {
-      EnsureFolder(target, e, log);
-    } else if (element.ParentID >= 0 && !EnsureFolder(target, element.ParentID, log)) {
-      log += "File " + Quoted(DMHandle->GetFullFilePath(e)) + " deleted. \r\n";
+    // Neither a deleted element nor a folder has a page map: one that has
+    // holds data whose flag is what was damaged.
+    const bool mapped = element.FirstMapPageNo != -1;
+    if (element.IsDeleted && !mapped) continue;
+    if (element.IsFolder && !element.IsDeleted && !mapped) {
+      EnsureFolder(target, e, state);
+    } else if (element.IsFolder || element.IsDeleted ||
+               (element.ParentID != -1 && !IsLiveFolder(*DMHandle, element.ParentID))) {
+      // Data the directory cannot place is kept, not freed.
+      const std::string path = RecoveryPath(target, e, state);
+      if (!path.empty()) CopyInnerFile(target, e, path, state);
+    } else if (element.ParentID >= 0 && !EnsureFolder(target, element.ParentID, state)) {
+      state.Lost(DMHandle->GetFullFilePath(e), "its folder cannot be created");
     } else {
-      CopyInnerFile(target, e, log, deleteDamaged);
+      CopyInnerFile(target, e, DMHandle->GetFullFilePath(e), state);
     }
   }
   return true;
 }
 
-bool TESingleFileSystem::EnsureFolder(TESingleFileSystem& target, int32_t folderNo, std::string& log) {
+bool TESingleFileSystem::EnsureFolder(TESingleFileSystem& target, int32_t folderNo, TRebuildState& state) {
   const std::string path = DMHandle->GetFullFilePath(folderNo);
+  const std::string lost = state.DeleteDamaged ? " deleted." : " cannot be saved.";
   try {
     target.ForceDirectories(path);
   } catch (const Exception& e) {
-    log += "Directory #" + std::to_string(folderNo) + ": " + Quoted(path) + " deleted. Error: \r\n" + e.what() + "\r\n";
+    state.Unsaved = true;
+    state.Log += "Directory #" + std::to_string(folderNo) + ": " + Quoted(path) + lost + " Error: \r\n" + e.what() +
+                 "\r\n";
     return false;
   }
   if (target.DirectoryExists(path)) return true;
-  log += "Directory " + Quoted(path) + " deleted. \r\n";
+  state.Unsaved = true;
+  state.Log += "Directory " + Quoted(path) + lost + " \r\n";
   return false;
 }
 
-void TESingleFileSystem::CopyInnerFile(TESingleFileSystem& target, int32_t elementNo, std::string& log,
-                                       bool deleteDamaged) {
+std::string TESingleFileSystem::RecoveryPath(TESingleFileSystem& target, int32_t elementNo, TRebuildState& state) {
+  const TDirectoryElement& element = DMHandle->ReadItem(elementNo);
+  std::string name(ElementName(element));
+  std::replace(name.begin(), name.end(), '\\', '_');
+  std::replace(name.begin(), name.end(), '/', '_');
+  if (name.empty() || name == "." || name == "..") name = "element" + std::to_string(elementNo);
+  const int32_t parent = element.ParentID;
+  std::string folder;
+  if (IsLiveFolder(*DMHandle, parent)) {
+    if (!EnsureFolder(target, parent, state)) return {};
+    folder = DMHandle->GetFullFilePath(parent);
+  }
+  // A name that neither container holds: a file of the old one copied later
+  // would replace the copy.
+  const std::string base = folder + "\\" + name + kRecoverySuffix;
+  std::string path = base;
+  for (int n = 1; FileExists(path) || DirectoryExists(path) || target.FileExists(path) || target.DirectoryExists(path);
+       ++n)
+    path = base + std::to_string(n);
+  std::string reason;
+  if (element.IsDeleted) {
+    reason = "it is marked deleted, but has a page map";
+  } else if (element.IsFolder) {
+    reason = "it is marked as a folder, but has a page map";
+  } else {
+    reason = "its folder (directory element " + std::to_string(parent) + ") does not exist";
+  }
+  state.Damaged = true;
+  state.Log += "File " + Quoted(DMHandle->GetFullFilePath(elementNo)) + " (directory element " +
+               std::to_string(elementNo) + ") kept as " + Quoted(path) + ": " + reason + ".\r\n";
+  return path;
+}
+
+void TESingleFileSystem::CopyInnerFile(TESingleFileSystem& target, int32_t elementNo, const std::string& path,
+                                       TRebuildState& state) {
   TDirectoryElement source = DMHandle->ReadItem(elementNo);
-  const std::string path = DMHandle->GetFullFilePath(elementNo);
-  const std::string dropped = "File " + Quoted(path) + " deleted. \r\n";
   const int64_t pdsize = PFMHandle->GetPageDataSize();
   std::vector<int32_t> sourcePages;
+  if (source.FileSize < 0) {
+    state.Lost(path, "its size is negative");
+    return;
+  }
   if (source.FileSize > 0) {
     // A page map that cannot be read leaves nothing to copy.
     bool mapped = false;
@@ -321,7 +413,7 @@ void TESingleFileSystem::CopyInnerFile(TESingleFileSystem& target, int32_t eleme
     } catch (const Exception&) {
     }
     if (!mapped || static_cast<int64_t>(sourcePages.size()) != (source.FileSize + pdsize - 1) / pdsize) {
-      log += dropped;
+      state.Lost(path, "its page map cannot be read");
       return;
     }
   }
@@ -334,7 +426,7 @@ void TESingleFileSystem::CopyInnerFile(TESingleFileSystem& target, int32_t eleme
   const int32_t handle = target.FileCreate(path);
   if (handle == kErrDiskFull) outOfSpace();
   if (handle < 0) {
-    log += dropped;
+    state.Lost(path, "it cannot be created in the new file");
     return;
   }
   const int32_t copyNo = target.FindHandle(handle)->FileID;
@@ -355,15 +447,16 @@ void TESingleFileSystem::CopyInnerFile(TESingleFileSystem& target, int32_t eleme
   // transfer: page by page, the system calls would cost more than the copy.
   TPageBatch batch(static_cast<size_t>(pdsize));
   bool damaged = false;
-  for (size_t start = 0; start < copyPages.size() && !(damaged && deleteDamaged); start += kBatchPages) {
+  std::vector<size_t> zeroed;  // file pages copied as zeros
+  for (size_t start = 0; start < copyPages.size() && !(damaged && state.DeleteDamaged); start += kBatchPages) {
     const size_t count = std::min(kBatchPages, copyPages.size() - start);
     batch.Read(*PFMHandle, &sourcePages[start], count, readKey);
     for (size_t i = 0; i < count; ++i) {
       if (batch.Readable[i]) continue;
       damaged = true;
-      if (deleteDamaged) break;
+      zeroed.push_back(start + i);
     }
-    if (damaged && deleteDamaged) break;
+    if (damaged && state.DeleteDamaged) break;
     // A page that could not be read is stored as plain zeros, which read
     // back as zeros under any key.
     for (size_t i = 0; i < count; ++i) {
@@ -382,15 +475,28 @@ void TESingleFileSystem::CopyInnerFile(TESingleFileSystem& target, int32_t eleme
     }
   }
   target.FileClose(handle);
-  if (damaged && deleteDamaged) {
+  if (damaged && state.DeleteDamaged) {
     target.DeleteFile(path);
-    log += dropped;
+    state.Lost(path, "pages of it cannot be read");
     return;
+  }
+  // Each run of zero-filled pages, as the bytes of the file it replaced.
+  const int64_t size = source.FileSize;
+  for (size_t i = 0; i < zeroed.size();) {
+    size_t end = i + 1;
+    while (end < zeroed.size() && zeroed[end] == zeroed[end - 1] + 1) ++end;
+    const int64_t first = static_cast<int64_t>(zeroed[i]) * pdsize;
+    const int64_t last = std::min(static_cast<int64_t>(zeroed[end - 1] + 1) * pdsize, size) - 1;
+    state.Damaged = true;
+    state.Log += "File " + Quoted(path) + ": bytes " + std::to_string(first) + "-" + std::to_string(last) +
+                 " cannot be read and are replaced by zeros.\r\n";
+    i = end;
   }
   copy = target.DMHandle->ReadItem(copyNo);
   copy.PasswordHeader = source.PasswordHeader;
   copy.EncMethod = source.EncMethod;
-  copy.Attributes = source.Attributes;
+  // A folder kept as a file is a file.
+  copy.Attributes = source.Attributes & ~static_cast<uint32_t>(faDirectory);
   copy.CreationTime = source.CreationTime;
   copy.LastModifiedTime = source.LastModifiedTime;
   copy.LastAccessTime = source.LastAccessTime;

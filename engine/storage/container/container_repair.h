@@ -13,6 +13,19 @@ inline constexpr int32_t kErrRepairNoBuffer = -14;
 // The rebuilt file could not be put in the old one's place (another process
 // writes the old file, or the rename failed); the old file is in place.
 inline constexpr int32_t kErrRepairReplace = -15;
+// Inner files or folders could not be copied and damaged files were not to
+// be dropped: the copy would lose them, so the old file is in place.
+inline constexpr int32_t kErrRepairUnsaved = -18;
+// The rebuilt file replaced the old one, but the rebuild met damage: pages
+// that could not be read became zeros, files were kept under recovery names
+// or, when damaged files were to be dropped, dropped. The log lists them.
+inline constexpr int32_t kErrRepairDamaged = -19;
+
+// What an inner file the rebuild could not place where its directory element
+// says (a folder with a page map, a file whose folder is gone) is kept as:
+// its path, or its name in the root, followed by this suffix (and a number
+// when that name is taken).
+inline constexpr char kRecoverySuffix[] = ".recovered";
 
 // The file the container is rebuilt in.
 std::string RebuiltFileName(const std::string& fileName);

@@ -154,10 +154,13 @@ class TESingleFileSystem {
     std::string_view Password, Question, Answer;
   };
   bool InternalRepair(std::string& log, bool deleteDamaged, const TNewPassword* newPassword);
+  // The log of a rebuild and what it met (container_repair.cpp).
+  struct TRebuildState;
   // Copies every live folder and file into target; false when cancelled.
-  bool RebuildInto(TESingleFileSystem& target, std::string& log, bool deleteDamaged);
-  bool EnsureFolder(TESingleFileSystem& target, int32_t folderNo, std::string& log);
-  void CopyInnerFile(TESingleFileSystem& target, int32_t elementNo, std::string& log, bool deleteDamaged);
+  bool RebuildInto(TESingleFileSystem& target, TRebuildState& state);
+  bool EnsureFolder(TESingleFileSystem& target, int32_t folderNo, TRebuildState& state);
+  std::string RecoveryPath(TESingleFileSystem& target, int32_t elementNo, TRebuildState& state);
+  void CopyInnerFile(TESingleFileSystem& target, int32_t elementNo, const std::string& path, TRebuildState& state);
 
   std::unique_ptr<TPageFileManager> PFMHandle;
   std::unique_ptr<TFreeSpaceManager> FSMHandle;

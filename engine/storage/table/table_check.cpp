@@ -6,6 +6,7 @@
 #include "engine/storage/table/table_check.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -93,6 +94,7 @@ class TTableChecker {
     CheckDefinitions();
     CheckLength(*data);
     if (!ReadRecords(*data)) return;
+    CheckValues();
     CheckIndexes();
     CheckBlobs(*data);
   }
@@ -162,7 +164,7 @@ class TTableChecker {
       // A read stops at the first page it cannot read: the record there is lost.
       if (whole < wanted) FReadable[static_cast<size_t>(r++)] = false;
     }
-    const int64_t unreadable = ReportUnreadable();
+    const int64_t unreadable = ReportUnreadable() + ReportZeroed(data);
     FResult.RecordsChecked += count - unreadable;
     if (FHeader.cipherUsed != 1) return true;
     if (FPassword.empty()) {
@@ -203,6 +205,101 @@ class TTableChecker {
       first = last;
     }
     return unreadable;
+  }
+
+  // Records a compaction lost: it copies a page it cannot read as zeros. A
+  // record whose every byte is zero, or that lies in part or whole in a page
+  // of zeros, is lost (no record is stored so: its record ID is never 0).
+  // They are left out of the later checks; their number.
+  int64_t ReportZeroed(TAbstractFile& data) {
+    const std::vector<bool> zeroPages = ZeroPages(data);
+    int64_t zeroed = 0;
+    for (int64_t r = 0; r < static_cast<int64_t>(FReadable.size()); ++r) {
+      if (!FReadable[static_cast<size_t>(r)]) continue;
+      const uint8_t* record = Record(r);
+      std::string text;
+      if (!zeroPages.empty()) {
+        const int64_t first = FLayout.RecordOffset(r) / FPageDataSize;
+        const int64_t last = (FLayout.RecordOffset(r + 1) - 1) / FPageDataSize;
+        for (int64_t p = first; p <= last && text.empty(); ++p)
+          if (zeroPages[static_cast<size_t>(p)])
+            text = "it lies in a page of zeros (" + FName + ".dat bytes " + std::to_string(p * FPageDataSize) + "-" +
+                   std::to_string((p + 1) * FPageDataSize - 1) + "), as a compaction leaves a page it could not " +
+                   "read: the record is lost";
+      }
+      if (text.empty() &&
+          std::none_of(record, record + FLayout.recInfoBufferSize, [](uint8_t b) { return b != 0; }))
+        text = "all its bytes are zero: the record is lost";
+      if (text.empty()) continue;
+      Damage(FName + ", record " + std::to_string(r), text);
+      FReadable[static_cast<size_t>(r)] = false;
+      ++zeroed;
+    }
+    return zeroed;
+  }
+
+  // Per page of the record file in a database file: whether its records'
+  // bytes are all zero. Empty for files of other stores, which have no pages.
+  std::vector<bool> ZeroPages(TAbstractFile& data) {
+    auto* store = dynamic_cast<TESFSPlainFileSystem*>(data.PFSHandle());
+    if (!store) return {};
+    FPageDataSize = store->Container().PageManager().GetPageDataSize();
+    const int64_t end = FLayout.FileSize(FHeader.recordCount);
+    std::vector<bool> zero(static_cast<size_t>((end + FPageDataSize - 1) / FPageDataSize), false);
+    // Only pages wholly after the header: the header's pages were readable.
+    const int64_t firstPage = (FLayout.tableHeaderSize + FPageDataSize - 1) / FPageDataSize;
+    for (int64_t p = firstPage; p < static_cast<int64_t>(zero.size()); ++p) {
+      const uint8_t* from = Record(0) + (p * FPageDataSize - FLayout.tableHeaderSize);
+      const uint8_t* to = Record(0) + (std::min(end, (p + 1) * FPageDataSize) - FLayout.tableHeaderSize);
+      zero[static_cast<size_t>(p)] = std::none_of(from, to, [](uint8_t b) { return b != 0; });
+    }
+    return zero;
+  }
+
+  // Values no program stores for their column's type: readable, but suspect.
+  void CheckValues() {
+    for (int64_t r = 0; r < static_cast<int64_t>(FReadable.size()); ++r) {
+      if (!FReadable[static_cast<size_t>(r)]) continue;
+      const uint8_t* record = Record(r);
+      for (int f = 0; f < static_cast<int>(FFields.size()); ++f) {
+        if (FLayout.IsNull(record, f)) continue;
+        const std::string problem = ValueProblem(FFields[f].Type, record + FLayout.fieldOffsets[f]);
+        if (!problem.empty())
+          FResult.Findings.push_back({csWarning, RecordPlace(r) + ", column " + FFields[f].Name, problem});
+      }
+    }
+  }
+
+  // What is impossible about a stored value; empty when nothing is.
+  static std::string ValueProblem(TFieldType type, const uint8_t* slot) {
+    // Day numbers count from 1 January of year 1 (day 1) to 31 December 9999.
+    constexpr int32_t kLastDay = 3652059;
+    constexpr double kMillisecondsPerDay = 86400000.0;
+    switch (type) {
+      case ftBoolean: {
+        const uint8_t value = slot[0];
+        return value > 1 ? "a boolean of " + std::to_string(value) + ", not 0 or 1" : std::string();
+      }
+      case ftDate: {
+        const auto day = LoadValue<int32_t>(slot);
+        return day < 1 || day > kLastDay ? "a date of day " + std::to_string(day) + ", before year 1 or after 9999"
+                                         : std::string();
+      }
+      case ftTime: {
+        const auto ms = LoadValue<int32_t>(slot);
+        return ms < 0 || ms >= kMillisecondsPerDay ? "a time of " + std::to_string(ms) + " ms, outside a day"
+                                                   : std::string();
+      }
+      case ftDateTime: {
+        const auto ms = LoadValue<double>(slot);
+        if (ms >= 0 && ms < (kLastDay + 1) * kMillisecondsPerDay) return {};
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", ms);
+        return "a date and time of " + std::string(text) + " ms, before year 1 or after 9999";
+      }
+      default:
+        return {};
+    }
   }
 
   void CheckIndexes() {
@@ -361,6 +458,7 @@ class TTableChecker {
   std::vector<uint8_t> FRecords;  // every record, deciphered
   std::vector<bool> FReadable;    // per record: read whole from the file
   std::unique_ptr<TRijndaelCipher> FCipher;
+  int64_t FPageDataSize = 0;  // of the database file holding the table, when it is one
 };
 
 }  // namespace

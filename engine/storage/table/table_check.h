@@ -4,8 +4,10 @@
 // tables), every stored index order a permutation of the records in key
 // order, and its BLOB index against the BLOB data file: every value's blocks
 // inside the file, no block used twice, the free list apart from the values,
-// and every value's checksum text matching its bytes. Files are opened
-// read-only and never changed; damage becomes a finding, never a crash.
+// and every value's checksum text matching its bytes; records lost in pages
+// of zeros, and values impossible for their column's type (warnings). Files
+// are opened read-only and never changed; damage becomes a finding, never a
+// crash.
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,13 @@
 // edb check: a fresh sample database passes; damage to its header or to a
-// page of its customer table fails the check with the finding printed;
-// unused space alone is printed but passes; an encrypted file is checked with
-// its password and refused without it.
+// page of its customer table fails the check with the finding printed; a
+// file cut short fails with its lost pages on one line; unused space alone is
+// printed but passes; an encrypted file is checked with its password and
+// refused without it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "engine/storage/container/single_file_system.h"
@@ -29,7 +32,7 @@ TEST_F(EdbCheckTest, AFreshSamplePasses) {
   ASSERT_EQ(Edb("sample db.edb --customers 50").Status, 0);
   const TRun run = Edb("check db.edb");
   EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
-  EXPECT_NE(run.Out.find(", 4 files, 1 tables, 50 records: 0 damage findings, 0 unused-space findings\n"
+  EXPECT_NE(run.Out.find(", 4 files, 1 tables, 50 records: 0 damage findings, 0 unused-space findings, 0 warnings\n"
                          "no damage found\n"),
             std::string::npos)
       << run.Out;
@@ -64,6 +67,35 @@ TEST_F(EdbCheckTest, DamageFailsTheCheckWithTheFindingPrinted) {
   }
 }
 
+// The pages a cut-off file lacks are one finding each, printed as one line
+// with their number: a few lines, not one per page.
+TEST_F(EdbCheckTest, AFileCutShortIsDamageOnAFewLines) {
+  ASSERT_EQ(Edb("sample db.edb --customers 200").Status, 0);
+  const std::string pristine = ReadFile(FDir.File("db.edb"));
+  const size_t pages = (pristine.size() - kPartHeader) / kPageSize;
+  struct TCase {
+    const char* What;
+    size_t Size;
+    const char* Finding;
+  };
+  const TCase cases[] = {
+      {"inside a page", pristine.size() * 85 / 100, "damage: header: the file ends inside page "},
+      {"at a page's start", kPartHeader + (pages - 12) * kPageSize, "cannot be read (the file ends before it)\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Write("db.edb", pristine.substr(0, c.Size));
+    const TRun run = Edb("check db.edb");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Out.find(c.Finding), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find(" findings): a data page of \\SOLVARIS.dat: it cannot be read (the file ends before it)\n"),
+              std::string::npos)
+        << run.Out;
+    EXPECT_LE(std::count(run.Out.begin(), run.Out.end(), '\n'), 6) << run.Out;
+    EXPECT_NE(run.Out.find("the file is damaged\n"), std::string::npos) << run.Out;
+  }
+}
+
 TEST_F(EdbCheckTest, UnusedSpaceAlonePasses) {
   ASSERT_EQ(Edb("sample db.edb --customers 50").Status, 0);
   {
@@ -79,7 +111,8 @@ TEST_F(EdbCheckTest, UnusedSpaceAlonePasses) {
                          "off\n"),
             std::string::npos)
       << run.Out;
-  EXPECT_NE(run.Out.find("0 damage findings, 1 unused-space findings\nno damage; the unused space loses no data\n"),
+  EXPECT_NE(run.Out.find("0 damage findings, 1 unused-space findings, 0 warnings\n"
+                         "no damage; the unused space loses no data\n"),
             std::string::npos)
       << run.Out;
 }

@@ -1,16 +1,23 @@
 // The maintenance commands of edb, run as a separate program: compact a
 // container that has dead pages, repair one with a damaged page (keeping the
-// file with a zeroed page or dropping it), repair the tables of a database
-// (a damaged one kept with its backup or dropped, an enciphered one with its
-// password), and change the password from each of the places a new password
-// may come from.
+// file with a zeroed page or dropping it), compact a database with a damaged
+// table page, a cut-off file or a damaged directory element (each fails,
+// says what it met, and check names it afterwards), repair the tables of a
+// database (a damaged one kept with its backup or dropped, an enciphered one
+// with its password), and change the password from each of the places a new
+// password may come from.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <utility>
 
+#include "engine/storage/container/page_file_manager.h"
+#include "engine/storage/container/single_file_system.h"
 #include "engine/storage/table/easy_data_manager.h"
 #include "engine/storage/table/easy_database_manager.h"
-#include "engine/storage/container/single_file_system.h"
 #include "tests/support/small_table.h"
 #include "tests/tools/edb/edb_runner.h"
 
@@ -33,6 +40,15 @@ class EdbMaintenanceTest : public EdbTest {
   bool Leftover() const {
     return std::filesystem::exists(FDir.File("db.edb_new")) || std::filesystem::exists(FDir.File("db.edb0"));
   }
+  // What compact and repair print before their closing size line.
+  static std::string LogOf(const std::string& out) { return out.substr(0, out.rfind("size: ")); }
+  // The file's size before and after, from the closing line.
+  static std::pair<long long, long long> SizesOf(const std::string& out) {
+    long long before = -1, after = -1;
+    const size_t at = out.rfind("size: ");
+    if (at != std::string::npos) std::sscanf(out.c_str() + at, "size: %lld bytes before, %lld bytes after", &before, &after);
+    return {before, after};
+  }
 
   // Three pages of 512 bytes, each different.
   const std::string FBig = [] {
@@ -47,7 +63,8 @@ TEST_F(EdbMaintenanceTest, CompactDropsDeadPages) {
   const int64_t before = Size();
   const TRun run = Edb("compact db.edb");
   ASSERT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Out, "size: " + std::to_string(before) + " bytes before, " + std::to_string(Size()) +
+                         " bytes after\n");
   EXPECT_LT(Size(), before);
   EXPECT_FALSE(Leftover());
   EXPECT_EQ(Edb("get db.edb Dados/big.bin -").Out, FBig);
@@ -62,7 +79,9 @@ TEST_F(EdbMaintenanceTest, RepairOfADamagedPage) {
     const char* Log;
     bool Kept;
   };
-  for (const TCase& c : {TCase{"", "", true}, TCase{" --drop-damaged", "File \"\\Dados\\big.bin\" deleted. \r\n", false}}) {
+  for (const TCase& c :
+       {TCase{"", "File \"\\Dados\\big.bin\": bytes 512-1023 cannot be read and are replaced by zeros.\r\n", true},
+        TCase{" --drop-damaged", "File \"\\Dados\\big.bin\" deleted. \r\n", false}}) {
     SCOPED_TRACE(c.Options);
     Sample();
     std::string raw = ReadFile(FDir.File("db.edb"));
@@ -71,9 +90,10 @@ TEST_F(EdbMaintenanceTest, RepairOfADamagedPage) {
     raw[at + 3] ^= 1;
     Write("db.edb", raw);
 
+    // The damage met makes the repair fail, whether it kept the file or not.
     const TRun run = Edb(std::string("repair db.edb") + c.Options);
-    ASSERT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(run.Out, c.Log);
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    EXPECT_EQ(LogOf(run.Out), c.Log);
     EXPECT_FALSE(Leftover());
     std::string zeroed = FBig;
     std::fill(zeroed.begin() + 512, zeroed.begin() + 1024, '\0');
@@ -145,7 +165,8 @@ TEST_F(EdbTableRepairTest, ASampleWithADamagedTable) {
     const auto sizeBefore = std::filesystem::file_size(FDir.File("db.edb"));
     TRun run = Edb(std::string("repair db.edb") + c.Options);
     ASSERT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(LogOf(run.Out), "");
+    EXPECT_EQ(SizesOf(run.Out).first, static_cast<long long>(sizeBefore));
     EXPECT_LE(std::filesystem::file_size(FDir.File("db.edb")), sizeBefore);
     EXPECT_EQ(Edb("tables db.edb").Out, "SOLVARIS\n");
     EXPECT_EQ(Summary("SOLVARIS").BlobValues, sound.BlobValues);
@@ -153,7 +174,7 @@ TEST_F(EdbTableRepairTest, ASampleWithADamagedTable) {
     Damage("SOLVARIS.bif", 4);
     run = Edb(std::string("repair db.edb") + c.Options);
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Out, std::string("Table \"SOLVARIS\" repaired with errors. Error log:\r\n"
+    EXPECT_EQ(LogOf(run.Out), std::string("Table \"SOLVARIS\" repaired with errors. Error log:\r\n"
                                    "Error in TEasyDataset.RepairTable - BLOB index is damaged, BLOB values are lost.\r\n"
                                    "Errors occured while repairing table. Original table is copied as "
                                    "\"SOLVARIS_backup\"\r\n") +
@@ -186,15 +207,160 @@ TEST_F(EdbTableRepairTest, AnEncipheredTableNeedsItsPassword) {
   }
   TRun run = Edb("repair db.edb");
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Out, "\r\nRepairDatabase cancelled. Original database file restored.");
+  EXPECT_EQ(LogOf(run.Out), "\r\nRepairDatabase cancelled. Original database file restored.");
   EXPECT_EQ(Summary("SEGREDO", "senha").Records, 3);
   EXPECT_EQ(Edb("tables db.edb").Out, "SEGREDO\n");
 
   run = Edb("repair db.edb", "senha");
   EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(LogOf(run.Out), "");
   EXPECT_EQ(Summary("SEGREDO", "senha").Records, 3);
   EXPECT_EQ(Edb("tables db.edb").Out, "SEGREDO\n");
+}
+
+// Damage a compaction meets fails it, is named in its log, and is named by
+// check afterwards; the database still opens with every record it had.
+class EdbDamagedCompactionTest : public EdbTableRepairTest {
+ protected:
+  // A sample database of so many customers; its bytes.
+  std::string MakeSample(int customers) {
+    std::filesystem::remove(FDir.File("db.edb"));
+    EXPECT_EQ(Edb("sample db.edb --customers " + std::to_string(customers)).Status, 0);
+    return ReadFile(FDir.File("db.edb"));
+  }
+  // Where page pageNo of db.edb starts in the file.
+  static size_t PageAt(int32_t pageNo) { return 280 + static_cast<size_t>(pageNo) * 4096; }
+  // A data page of an inner file of db.edb.
+  int32_t DataPage(const std::string& inner, int index) {
+    TESingleFileSystem fs(FDir.File("db.edb"), kOpenReadOnly);
+    const TDirectoryElement& element = fs.Directory().ReadItem(fs.Directory().FindByName(inner));
+    TFFPage map = fs.PageManager().AllocPageBuffer();
+    EXPECT_TRUE(fs.PageManager().ReadPage(map, element.FirstMapPageNo));
+    int32_t pageNo;
+    std::memcpy(&pageNo, map.Data.data() + 4 * index, 4);
+    return pageNo;
+  }
+  // Changes the directory element of an inner file behind a valid checksum.
+  void EditElement(const std::string& inner, const std::function<void(TDirectoryElement&)>& edit) {
+    TPageFileManager pages(FDir.File("db.edb"), kOpenReadWrite, "", "", "", false, 0, 0, -1);
+    TFFPage page = pages.AllocPageBuffer();
+    const size_t perPage = page.Data.size() / sizeof(TDirectoryElement);
+    for (int32_t p = pages.Header().DIRFirstPageNo; p != -1; p = page.Header.NextPageNo) {
+      ASSERT_TRUE(pages.ReadPage(page, p));
+      for (size_t slot = 0; slot < perPage; ++slot) {
+        TDirectoryElement element;
+        std::memcpy(&element, page.Data.data() + slot * sizeof element, sizeof element);
+        if (inner != element.FileName) continue;
+        edit(element);
+        std::memcpy(page.Data.data() + slot * sizeof element, &element, sizeof element);
+        ASSERT_TRUE(pages.WritePage(page, p));
+        return;
+      }
+    }
+    FAIL() << inner;
+  }
+};
+
+// One flipped bit in a page of the customer records: the page becomes
+// zeros, which the log names by its bytes; check names the records lost.
+TEST_F(EdbDamagedCompactionTest, AFlippedBitInATablePage) {
+  std::string bytes = MakeSample(50);
+  // Past the table's header and column definitions, which take pages too.
+  const int32_t page = DataPage("SOLVARIS.dat", 5);
+  bytes[PageAt(page) + 32 + 300] ^= 0x04;
+  Write("db.edb", bytes);
+  TRun check = Edb("check db.edb");
+  EXPECT_EQ(check.Status, 1);
+  EXPECT_NE(check.Out.find("cannot be read from SOLVARIS.dat\n"), std::string::npos) << check.Out;
+
+  const TRun run = Edb("compact db.edb");
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(LogOf(run.Out), "File \"\\SOLVARIS.dat\": bytes 20320-24383 cannot be read and are replaced by zeros.\r\n");
+  EXPECT_NE(run.Err.find("error code -19"), std::string::npos) << run.Err;
+  EXPECT_FALSE(Leftover());
+
+  check = Edb("check db.edb");
+  EXPECT_EQ(check.Status, 1);
+  EXPECT_NE(check.Out.find(": it lies in a page of zeros (SOLVARIS.dat bytes 20320-24383), as a compaction leaves a "
+                           "page it could not read: the record is lost\n"),
+            std::string::npos)
+      << check.Out;
+  // The records lost are left out of the index and value checks.
+  EXPECT_EQ(check.Out.find("out of key order"), std::string::npos) << check.Out;
+  EXPECT_NE(check.Out.find("damage: SOLVARIS, record 1 to SOLVARIS, record 4 (4 findings): it lies in a page of zeros"),
+            std::string::npos)
+      << check.Out;
+  EXPECT_EQ(check.Out.find("warning:"), std::string::npos) << check.Out;
+  EXPECT_EQ(Edb("tables db.edb").Out, "SOLVARIS\n");
+  EXPECT_EQ(Summary("SOLVARIS").Records, 50);
+}
+
+// A file cut short loses the page maps of three of the table's files: the
+// rebuild cannot save them, so compact and repair fail and leave the file as
+// it was; --drop-damaged drops them, and fails all the same.
+TEST_F(EdbDamagedCompactionTest, ACutOffFileIsKept) {
+  std::string bytes = MakeSample(200);
+  bytes.resize(bytes.size() / 10);
+  Write("db.edb", bytes);
+  for (const char* command : {"compact db.edb", "repair db.edb"}) {
+    SCOPED_TRACE(command);
+    const TRun run = Edb(command);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Out.find("File \"\\SOLVARIS.idx\" cannot be saved: its page map cannot be read.\r\n"),
+              std::string::npos)
+        << run.Out;
+    EXPECT_NE(run.Out.find("RepairFile refused: the files above cannot be saved. Original file kept.\r\n"
+                           "size: " + std::to_string(bytes.size()) + " bytes before, " + std::to_string(bytes.size()) +
+                           " bytes after\n"),
+              std::string::npos)
+        << run.Out;
+    EXPECT_EQ(run.Out.find("deleted"), std::string::npos) << run.Out;
+    EXPECT_TRUE(ReadFile(FDir.File("db.edb")) == bytes) << "the file was changed";
+    EXPECT_FALSE(Leftover());
+  }
+  const TRun dropped = Edb("repair db.edb --drop-damaged");
+  EXPECT_EQ(dropped.Status, 1);
+  EXPECT_NE(dropped.Out.find("File \"\\SOLVARIS.idx\" deleted. \r\n"), std::string::npos) << dropped.Out;
+}
+
+// A folder flag set on the table's record file, behind a valid checksum:
+// check names it and the table it leaves without records, not unused space;
+// compaction keeps the file's pages under a recovery name and fails.
+TEST_F(EdbDamagedCompactionTest, AFolderFlagOnTheRecordFile) {
+  MakeSample(50);
+  const std::string records = [&] {
+    TESingleFileSystem fs(FDir.File("db.edb"), kOpenReadOnly);
+    const int32_t h = fs.FileOpen("SOLVARIS.dat", kFileOpenRead);
+    std::string bytes(static_cast<size_t>(fs.FileSeek(h, 2, 0)), '\0');
+    fs.FileSeek(h, 0, 0);
+    fs.FileRead(h, bytes.data(), static_cast<int64_t>(bytes.size()));
+    fs.FileClose(h);
+    return bytes;
+  }();
+  EditElement("SOLVARIS.dat", [](TDirectoryElement& element) { element.IsFolder = 1; });
+  TRun check = Edb("check db.edb");
+  EXPECT_EQ(check.Status, 1);
+  EXPECT_NE(check.Out.find("damage: file \\SOLVARIS.dat: it is marked as a folder, but has a page map"),
+            std::string::npos)
+      << check.Out;
+  EXPECT_NE(check.Out.find("damage: table \\SOLVARIS: it has SOLVARIS.idx, SOLVARIS.bif, SOLVARIS.bdf but not "
+                           "SOLVARIS.dat\n"),
+            std::string::npos)
+      << check.Out;
+  EXPECT_EQ(check.Out.find("unused space"), std::string::npos) << check.Out;
+
+  const TRun run = Edb("compact db.edb");
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(LogOf(run.Out).find(") kept as \"\\SOLVARIS.dat.recovered\": it is marked as a folder, but has a page "
+                                "map.\r\n"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_EQ(Edb("get db.edb SOLVARIS.dat.recovered -").Out, records);
+  check = Edb("check db.edb");
+  EXPECT_EQ(check.Status, 1);
+  EXPECT_NE(check.Out.find("damage: file \\SOLVARIS.dat.recovered: a compaction kept it under a recovery name"),
+            std::string::npos)
+      << check.Out;
 }
 
 TEST_F(EdbMaintenanceTest, PasswdTakesTheNewPasswordFromEnvironmentOrFile) {
@@ -221,6 +387,21 @@ TEST_F(EdbMaintenanceTest, PasswdTakesTheNewPasswordFromEnvironmentOrFile) {
       EXPECT_EQ(old.Status == 0, *c.New == '\0');  // a container without password ignores the one given
     }
   }
+}
+
+// A new password rewrites the whole file: a page it cannot read becomes
+// zeros, and passwd says so and fails, though the password did change.
+TEST_F(EdbMaintenanceTest, PasswdPastADamagedPageFails) {
+  Sample();
+  std::string raw = ReadFile(FDir.File("db.edb"));
+  const size_t at = raw.find(FBig.substr(512, 512));
+  ASSERT_NE(at, std::string::npos);
+  raw[at + 3] ^= 1;
+  Write("db.edb", raw);
+  const TRun run = Edb("passwd db.edb", {}, "nova");
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(run.Err.find("the password was changed, but the file is damaged"), std::string::npos) << run.Err;
+  EXPECT_EQ(Edb("get db.edb small.bin -", "nova").Out, "pequeno");
 }
 
 TEST_F(EdbMaintenanceTest, PasswdWithoutANewPasswordChangesNothing) {

@@ -3,7 +3,10 @@
 // new password; cancel, lack of space, damaged pages, the aside name, a
 // writer elsewhere and the refusals; and a process killed at every step of a
 // rebuild, after which the database still opens with all its files, and its
-// customer table with every record, note and index order.
+// customer table with every record, note and index order. Damage is never
+// hidden: zero-filled pages and files kept under recovery names are logged
+// and make the result false, and a file that cannot be copied keeps the old
+// file unless damaged files are dropped.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,6 +22,7 @@
 #include "engine/storage/container/container_repair.h"
 #include "engine/storage/table/easy_data_manager.h"
 #include "engine/storage/table/easy_database_manager.h"
+#include "engine/storage/container/page_file_manager.h"
 #include "engine/storage/container/password_header.h"
 #include "engine/storage/container/single_file_system.h"
 #include "platform/sys/exception.h"
@@ -84,6 +88,37 @@ void ExpectContent(TESingleFileSystem& fs) {
   for (const auto& [path, bytes] : Files()) EXPECT_TRUE(Get(fs, path) == bytes) << path;
   EXPECT_TRUE(fs.DirectoryExists("\\Vazia"));
   EXPECT_FALSE(fs.FileExists("\\Dados\\lixo.bin"));
+}
+
+// Changes a directory element on disk behind a valid page checksum; its
+// element number. The fixture's pages hold one element each.
+int32_t EditElement(const std::string& name, const std::string& path,
+                    const std::function<void(TDirectoryElement&)>& edit) {
+  int32_t elementNo, pageNo;
+  {
+    TESingleFileSystem fs(name, kOpenReadOnly);
+    elementNo = fs.Directory().FindByName(path);
+    pageNo = fs.Header().DIRFirstPageNo;
+  }
+  EXPECT_GE(elementNo, 0) << path;
+  TPageFileManager pages(name, kOpenReadWrite, "", "", "", false, 0, 0, -1);
+  TFFPage page = pages.AllocPageBuffer();
+  for (int32_t e = 0; e <= elementNo; ++e) {
+    EXPECT_TRUE(pages.ReadPage(page, pageNo));
+    if (e < elementNo) pageNo = page.Header.NextPageNo;
+  }
+  TDirectoryElement element;
+  std::memcpy(&element, page.Data.data(), sizeof element);
+  edit(element);
+  std::memcpy(page.Data.data(), &element, sizeof element);
+  EXPECT_TRUE(pages.WritePage(page, pageNo));
+  return elementNo;
+}
+
+// The first page-map page of an inner file.
+int32_t FirstMapPage(const std::string& name, const std::string& path) {
+  TESingleFileSystem fs(name, kOpenReadOnly);
+  return fs.Directory().ReadItem(fs.Directory().FindByName(path)).FirstMapPageNo;
 }
 
 class ContainerRebuildTest : public ::testing::Test {
@@ -268,12 +303,13 @@ TEST_F(ContainerRebuildTest, DamagedPageIsZeroedOrItsFileDropped) {
 
     TESingleFileSystem fs(Name(), kOpenReadWrite);
     std::string log;
-    EXPECT_TRUE(fs.Repair(log, drop)) << log;
+    EXPECT_FALSE(fs.Repair(log, drop)) << log;
+    EXPECT_EQ(fs.LastError(), kErrRepairDamaged);
     if (drop) {
       EXPECT_EQ(log, "File \"\\Dados\\cliente.dat\" deleted. \r\n");
       EXPECT_FALSE(fs.FileExists(kPagedFile));
     } else {
-      EXPECT_EQ(log, "");
+      EXPECT_EQ(log, "File \"\\Dados\\cliente.dat\": bytes 512-1023 cannot be read and are replaced by zeros.\r\n");
       std::string expected = Files().at(kPagedFile);
       std::fill(expected.begin() + kPageData, expected.begin() + 2 * kPageData, '\0');
       EXPECT_TRUE(Get(fs, kPagedFile) == expected);
@@ -283,6 +319,77 @@ TEST_F(ContainerRebuildTest, DamagedPageIsZeroedOrItsFileDropped) {
         EXPECT_TRUE(Get(fs, path) == bytes) << path;
       }
     }
+  }
+}
+
+// A file whose page map cannot be read cannot be copied: without dropping
+// damaged files the rebuild refuses and leaves the old file as it was;
+// dropping them drops it.
+TEST_F(ContainerRebuildTest, AFileThatCannotBeCopiedKeepsTheOldFile) {
+  for (bool drop : {false, true}) {
+    SCOPED_TRACE(drop);
+    std::filesystem::remove(Name());
+    Build();
+    std::string raw = ReadFile(Name());
+    raw[280 + static_cast<size_t>(FirstMapPage(Name(), kPagedFile)) * 544 + 32 + 5] ^= 0x08;
+    WriteFile(Name(), raw);
+
+    TESingleFileSystem fs(Name(), kOpenReadWrite);
+    std::string log;
+    EXPECT_FALSE(fs.Repair(log, drop));
+    if (drop) {
+      EXPECT_EQ(fs.LastError(), kErrRepairDamaged);
+      EXPECT_EQ(log, "File \"\\Dados\\cliente.dat\" deleted. \r\n");
+      EXPECT_FALSE(fs.FileExists(kPagedFile));
+      EXPECT_TRUE(Get(fs, "\\Dados\\Sub\\uma.pag") == Files().at("\\Dados\\Sub\\uma.pag"));
+    } else {
+      EXPECT_EQ(fs.LastError(), kErrRepairUnsaved);
+      EXPECT_EQ(log.substr(0, log.find("\r\n") + 2),
+                "File \"\\Dados\\cliente.dat\" cannot be saved: its page map cannot be read.\r\n");
+      EXPECT_TRUE(log.ends_with("RepairFile refused: the files above cannot be saved. Original file kept.\r\n"))
+          << log;
+      EXPECT_TRUE(ReadFile(Name()) == raw) << "the old file was changed";
+    }
+    EXPECT_TRUE(Leftovers().empty());
+  }
+}
+
+// A directory element that holds data but cannot be placed where it says
+// (a folder or a deleted element with a page map, a file whose folder is
+// gone) is copied under a recovery name, not freed.
+TEST_F(ContainerRebuildTest, WhatTheDirectoryCannotPlaceIsKeptUnderARecoveryName) {
+  struct TCase {
+    const char* Path;
+    std::function<void(TDirectoryElement&)> Damage;
+    const char* LoggedPath;
+    const char* Recovery;
+    const char* Reason;
+  };
+  const TCase cases[] = {
+      {kPagedFile, [](TDirectoryElement& e) { e.IsFolder = 1; }, kPagedFile, "\\Dados\\cliente.dat.recovered",
+       "it is marked as a folder, but has a page map"},
+      {kPagedFile, [](TDirectoryElement& e) { e.IsDeleted = 1; }, kPagedFile, "\\Dados\\cliente.dat.recovered",
+       "it is marked deleted, but has a page map"},
+      {kPagedFile, [](TDirectoryElement& e) { e.IsDeleted = 2; }, kPagedFile, "\\Dados\\cliente.dat.recovered",
+       "it is marked deleted, but has a page map"},
+      {"\\Dados\\Sub\\uma.pag", [](TDirectoryElement& e) { e.ParentID = 77; }, "\\uma.pag", "\\uma.pag.recovered",
+       "its folder (directory element 77) does not exist"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Recovery);
+    std::filesystem::remove(Name());
+    Build();
+    const int32_t elementNo = EditElement(Name(), c.Path, c.Damage);
+    TESingleFileSystem fs(Name(), kOpenReadWrite);
+    std::string log;
+    EXPECT_FALSE(fs.Repair(log, false));
+    EXPECT_EQ(fs.LastError(), kErrRepairDamaged);
+    EXPECT_EQ(log, "File \"" + std::string(c.LoggedPath) + "\" (directory element " + std::to_string(elementNo) +
+                       ") kept as \"" + c.Recovery + "\": " + c.Reason + ".\r\n");
+    EXPECT_TRUE(Get(fs, c.Recovery) == Files().at(c.Path));
+    EXPECT_FALSE(fs.FileExists(c.Path));
+    for (const auto& [path, bytes] : Files())
+      if (path != c.Path) EXPECT_TRUE(Get(fs, path) == bytes) << path;
   }
 }
 

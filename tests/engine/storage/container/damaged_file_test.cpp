@@ -1,14 +1,22 @@
 // Damaged and hostile containers: thousands of small mutations of a real
 // container (flipped bytes, overwritten words, truncation), each opened,
 // searched, read and written. Every one must end in a clear error or in a
-// working container, never in a crash, a hang or a runaway allocation.
+// working container, never in a crash, a hang or a runaway allocation. And
+// one class of damage after another, crafted behind valid checksums
+// (directory fields, page-map chains, header counts), each with what the
+// integrity check must report for it.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
+#include "engine/storage/codec/checksums.h"
+#include "engine/storage/container/container_check.h"
+#include "engine/storage/container/page_file_manager.h"
 #include "engine/storage/container/single_file_system.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/temp_dir.h"
@@ -155,6 +163,149 @@ TEST(DamagedFileTest, MutatedContainersFailCleanly) {
     }
     // Most mutations hit page data and leave the container openable.
     EXPECT_GT(opened, 300);
+  }
+}
+
+// ---------------------------------------------------------------- crafted damage
+
+constexpr size_t kPartHeader = 280;
+constexpr size_t kPageSize = 544;  // the seed's pages: one directory element each
+constexpr size_t kPageHeader = 32;
+
+size_t PageAt(int32_t pageNo) { return kPartHeader + static_cast<size_t>(pageNo) * kPageSize; }
+
+// Recomputes a page's checksum, the XOR of its data words, after an edit.
+void SealPage(std::string& bytes, int32_t pageNo) {
+  const uint32_t crc = XorChecksum(bytes.data() + PageAt(pageNo) + kPageHeader, kPageSize - kPageHeader);
+  std::memcpy(bytes.data() + PageAt(pageNo) + 4, &crc, 4);
+}
+
+// Where the seed keeps an inner file: its directory page and first map page.
+struct TPlace {
+  int32_t ElementPage = -1, MapPage = -1;
+};
+
+TPlace PlaceOf(const std::string& name, const std::string& path) {
+  TESingleFileSystem fs(name, kOpenReadOnly);
+  const int32_t elementNo = fs.Directory().FindByName(path);
+  EXPECT_GE(elementNo, 0) << path;
+  TPlace place;
+  place.MapPage = fs.Directory().ReadItem(elementNo).FirstMapPageNo;
+  TFFPage page = fs.PageManager().AllocPageBuffer();
+  place.ElementPage = fs.Header().DIRFirstPageNo;
+  for (int32_t e = 0; e < elementNo; ++e) {
+    EXPECT_TRUE(fs.PageManager().ReadPage(page, place.ElementPage));
+    place.ElementPage = page.Header.NextPageNo;
+  }
+  return place;
+}
+
+// Edits the directory element of an inner file behind a valid checksum.
+void EditElement(std::string& bytes, const TPlace& place, const std::function<void(TDirectoryElement&)>& edit) {
+  TDirectoryElement element;
+  std::memcpy(&element, bytes.data() + PageAt(place.ElementPage) + kPageHeader, sizeof element);
+  edit(element);
+  std::memcpy(bytes.data() + PageAt(place.ElementPage) + kPageHeader, &element, sizeof element);
+  SealPage(bytes, place.ElementPage);
+}
+
+// Edits a 32-bit field of the container header behind a valid checksum.
+void EditHeader(std::string& bytes, size_t offset, const std::function<int32_t(int32_t)>& edit) {
+  int32_t value;
+  std::memcpy(&value, bytes.data() + kPartHeader + offset, 4);
+  PutInt32(bytes, kPartHeader + offset, edit(value));
+  SealHeader(bytes);
+}
+
+TEST(DamagedFileTest, EachCraftedDamageIsReportedByTheCheck) {
+  TTempDir dir;
+  const std::string pristine = MakeContainer(dir, {});
+  const std::string seed = dir.File("seed.edb");
+  const TPlace f0 = PlaceOf(seed, "f0"), f1 = PlaceOf(seed, "docs\\f1"), f4 = PlaceOf(seed, "f4"),
+               docs = PlaceOf(seed, "docs");
+  int32_t dirFirstPage;
+  {
+    TESingleFileSystem fs(seed, kOpenReadOnly);
+    dirFirstPage = fs.Header().DIRFirstPageNo;
+  }
+  struct TCase {
+    const char* What;
+    std::function<void(std::string&)> Damage;
+    std::string Place;
+    std::string Text;  // part of the finding's text
+  };
+  const TCase cases[] = {
+      // Directory fields.
+      {"a folder flag of 3", [&](std::string& b) { EditElement(b, f0, [](TDirectoryElement& e) { e.IsFolder = 3; }); },
+       "file \\f0", "its folder flag is 3, not 0 or 1"},
+      {"a folder flag on a file", [&](std::string& b) { EditElement(b, f0, [](TDirectoryElement& e) { e.IsFolder = 1; }); },
+       "file \\f0", "it is marked as a folder, but has a page map"},
+      {"a folder with a size",
+       [&](std::string& b) { EditElement(b, docs, [](TDirectoryElement& e) { e.FileSize = 100; }); }, "folder \\docs",
+       "it is a folder, but has a size of 100 bytes"},
+      {"a deleted file that keeps its pages",
+       [&](std::string& b) { EditElement(b, f0, [](TDirectoryElement& e) { e.IsDeleted = 1; }); }, "file \\f0",
+       "it is marked deleted, but has a page map: a compaction keeps its data"},
+      {"an own-password flag of 2",
+       [&](std::string& b) { EditElement(b, f0, [](TDirectoryElement& e) { e.EncMethod = 2; }); }, "file \\f0",
+       "its own-password flag is 2, not 0 or 1"},
+      {"a control character in a name",
+       [&](std::string& b) { EditElement(b, f0, [](TDirectoryElement& e) { e.FileName[0] = '\x01'; }); },
+       "file \\\x01" "0", "its name is not a valid name"},
+      {"a folder that does not exist",
+       [&](std::string& b) { EditElement(b, f1, [](TDirectoryElement& e) { e.ParentID = 99; }); }, "file ?\\f1",
+       "its folder (directory element 99) does not exist"},
+      // Page-map chains.
+      {"a size beyond what the container holds",
+       [&](std::string& b) {
+         EditElement(b, f4, [](TDirectoryElement& e) { e.FileSize = 2 * 128 * (kPageSize - kPageHeader); });
+       },
+       "file \\f4", "its size of 131072 bytes needs more pages than the container has"},
+      {"a size without a page map",
+       [&](std::string& b) { EditElement(b, f4, [](TDirectoryElement& e) { e.FirstMapPageNo = -1; }); }, "file \\f4",
+       "it holds 3100 bytes but has no page map"},
+      {"a map chain that loops",
+       [&](std::string& b) {
+         PutInt32(b, PageAt(f4.MapPage), f4.MapPage);
+         SealPage(b, f4.MapPage);
+       },
+       "file \\f4", "its page-map chain loops back to page"},
+      {"a map entry outside the container",
+       [&](std::string& b) {
+         PutInt32(b, PageAt(f4.MapPage) + kPageHeader, 100000);
+         SealPage(b, f4.MapPage);
+       },
+       "file \\f4", "1 of its 7 data pages lie outside the container (data page 1 is page 100000)"},
+      {"a map entry reaching a directory page",
+       [&](std::string& b) {
+         PutInt32(b, PageAt(f4.MapPage) + kPageHeader, dirFirstPage);
+         SealPage(b, f4.MapPage);
+       },
+       "page " + std::to_string(dirFirstPage), "it is used twice: as a directory page and as a data page of \\f4"},
+      // Header counts.
+      {"a page count beyond the file",
+       [&](std::string& b) { EditHeader(b, offsetof(TSingleFileHeader, TOTALPageCount), [](int32_t n) { return n * 100; }); },
+       "header", "pages, but the file holds only"},
+      {"a directory page count one too many",
+       [&](std::string& b) { EditHeader(b, offsetof(TSingleFileHeader, DIRPageCount), [](int32_t n) { return n + 1; }); },
+       "directory", "is page -1, outside the container"},
+      {"a file cut inside a page", [&](std::string& b) { b.resize(b.size() - 100); }, "header",
+       "the file ends inside page"},
+  };
+  const std::string name = dir.File("crafted.edb");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::string bytes = pristine;
+    c.Damage(bytes);
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+    const TContainerCheckResult result = CheckContainer(name, {});
+    std::string listing;
+    bool found = false;
+    for (const TCheckFinding& f : result.Findings) {
+      listing += f.Place + ": " + f.Text + "\n";
+      found = found || (f.Severity == csDamage && f.Place == c.Place && f.Text.find(c.Text) != std::string::npos);
+    }
+    EXPECT_TRUE(found) << "expected at " << c.Place << ": " << c.Text << "\nfound:\n" << listing;
   }
 }
 

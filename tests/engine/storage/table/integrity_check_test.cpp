@@ -131,7 +131,8 @@ std::vector<TCheckFinding> Check(const std::string& name, const std::string& pas
 std::string Listing(const std::vector<TCheckFinding>& findings) {
   std::string text;
   for (const TCheckFinding& f : findings)
-    text += std::string(f.Severity == csDamage ? "damage " : "leak ") + f.Place + ": " + f.Text + "\n";
+    text += std::string(f.Severity == csDamage ? "damage " : f.Severity == csLeak ? "leak " : "warning ") + f.Place +
+            ": " + f.Text + "\n";
   return text;
 }
 
@@ -364,6 +365,84 @@ TEST_F(IntegrityCheckTest, EachDamageIsFoundAtItsPlace) {
          return std::string("CLIENTES.bdf");
        },
        "is used twice: by CLIENTES, record 4 (ID 5), column OBS and by CLIENTES, record 5 (ID 6), column OBS"},
+      {"a record of zeros (its page copied as zeros)",
+       [](const std::string& name) {
+         const TRecordLayout layout = LayoutOf(CustomerFields());
+         EditInner(name, "CLIENTES.dat", [&](TBytes& bytes) {
+           std::fill_n(bytes.begin() + layout.RecordOffset(6), layout.recInfoBufferSize, 0);
+         });
+         return std::string("CLIENTES, record 6");
+       },
+       "all its bytes are zero: the record is lost"},
+      // The directory's fields, behind valid checksums.
+      {"a folder flag set on a table's record file",
+       [](const std::string& name) {
+         EditElement(name, "CLIENTES.dat", [](TDirectoryElement& element) { element.IsFolder = 1; });
+         return std::string("file \\CLIENTES.dat");
+       },
+       "it is marked as a folder, but has a page map"},
+      {"a table without its record file",
+       [](const std::string& name) {
+         EditElement(name, "CLIENTES.dat", [](TDirectoryElement& element) { element.IsFolder = 1; });
+         return std::string("table \\CLIENTES");
+       },
+       "it has CLIENTES.idx, CLIENTES.bif, CLIENTES.bdf but not CLIENTES.dat"},
+      {"a table with one of its BLOB files",
+       [](const std::string& name) {
+         EXPECT_TRUE(TESingleFileSystem(name, kOpenReadWrite).DeleteFile("CLIENTES.bdf"));
+         return std::string("table \\CLIENTES");
+       },
+       "it has CLIENTES.dat, CLIENTES.idx, CLIENTES.bif but not CLIENTES.bdf"},
+      {"a deleted flag of 2",
+       [](const std::string& name) {
+         EditElement(name, "CLIENTES.bif", [](TDirectoryElement& element) { element.IsDeleted = 2; });
+         return std::string("file \\CLIENTES.bif");
+       },
+       "its deleted flag is 2, not 0 or 1"},
+      {"an own-password flag of 7",
+       [](const std::string& name) {
+         EditElement(name, "CLIENTES.idx", [](TDirectoryElement& element) { element.EncMethod = 7; });
+         return std::string("file \\CLIENTES.idx");
+       },
+       "its own-password flag is 7, not 0 or 1"},
+      {"a deleted file that still has its pages",
+       [](const std::string& name) {
+         EditElement(name, "CLIENTES.bif", [](TDirectoryElement& element) { element.IsDeleted = 1; });
+         return std::string("file \\CLIENTES.bif");
+       },
+       "it is marked deleted, but has a page map: a compaction keeps its data"},
+      {"a name with a path separator",
+       [](const std::string& name) {
+         EditElement(name, "SIGILO.idx", [](TDirectoryElement& element) { element.FileName[2] = '/'; });
+         return std::string("file \\SI/ILO.idx");
+       },
+       "its name is not a valid name"},
+      {"an empty name",
+       [](const std::string& name) {
+         EditElement(name, "SIGILO.idx", [](TDirectoryElement& element) { element.FileName[0] = 0; });
+         return std::string("file \\");
+       },
+       "its name is not a valid name"},
+      {"a file whose folder is gone",
+       [](const std::string& name) {
+         EditElement(name, "SIGILO.idx", [](TDirectoryElement& element) { element.ParentID = 400; });
+         return std::string("file ?\\SIGILO.idx");
+       },
+       "its folder (directory element 400) does not exist: a compaction keeps its data"},
+      {"a page-map chain shorter than the size",
+       [](const std::string& name) {
+         EditPage(name, PagesOf(name, "CLIENTES.bdf").Maps[0], [](TFFPage& page) { page.Header.NextPageNo = -1; });
+         return std::string("file \\CLIENTES.bdf");
+       },
+       "map pages, but its page-map chain ends after 1"},
+      {"a file cut inside a page",
+       [](const std::string& name) {
+         TBytes bytes = ReadFileBytes(name);
+         bytes.resize(bytes.size() - 100);
+         WriteFileBytes(name, bytes);
+         return std::string("header");
+       },
+       "the file ends inside page"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -379,8 +458,9 @@ TEST_F(IntegrityCheckTest, EachDamageIsFoundAtItsPlace) {
 
 // Callers size their buffers by an inner file's size: a size that no page
 // map of the container could back is refused when the file opens, so the
-// table cannot open (rather than allocate it); compaction drops that file
-// and the table opens again with all its records.
+// table cannot open (rather than allocate it). A compaction that keeps
+// damaged files refuses to lose that file and changes nothing; one that
+// drops them drops it, and the table opens again with all its records.
 TEST_F(IntegrityCheckTest, ASizeNoPageMapCanBackIsRefusedAtOpen) {
   for (const bool withoutMap : {false, true}) {
     SCOPED_TRACE(withoutMap ? "a size without a page map" : "a size beyond the container");
@@ -403,8 +483,17 @@ TEST_F(IntegrityCheckTest, ASizeNoPageMapCanBackIsRefusedAtOpen) {
       return records;
     };
     EXPECT_EQ(openTable(), -1);
+    // A compaction would lose the file: it refuses and changes nothing.
+    const TBytes damaged = ReadFileBytes(FName);
     std::string log;
-    EXPECT_TRUE(TESingleFileSystem(FName, kOpenReadWrite).Repair(log, false));
+    EXPECT_FALSE(TESingleFileSystem(FName, kOpenReadWrite).Repair(log, false));
+    EXPECT_EQ(log,
+              "File \"\\CLIENTES.idx\" cannot be saved: its page map cannot be read.\r\n"
+              "RepairFile refused: the files above cannot be saved. Original file kept.\r\n");
+    EXPECT_TRUE(ReadFileBytes(FName) == damaged);
+    // Dropping damaged files accepts the loss, and says so.
+    log.clear();
+    EXPECT_FALSE(TESingleFileSystem(FName, kOpenReadWrite).Repair(log, true));
     EXPECT_EQ(log, "File \"\\CLIENTES.idx\" deleted. \r\n");
     EXPECT_EQ(openTable(), kRecords);
   }
@@ -458,6 +547,54 @@ TEST_F(IntegrityCheckTest, AnEncipheredTableIsCheckedOnlyWithItsPassword) {
     EXPECT_EQ(findings[0].Place, "SIGILO");
     EXPECT_NE(findings[0].Text.find(c.Text), std::string::npos) << findings[0].Text;
   }
+}
+
+// A value no program stores for its column's type is a warning: readable, but
+// suspect. The first record holds a sound value of each type; each other one
+// spoils one of them.
+TEST_F(IntegrityCheckTest, ImpossibleValuesAreWarnings) {
+  struct TCase {
+    TFieldDef Column;
+    std::function<void(uint8_t*)> Sound, Impossible;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {{"DIA", ftDate, 0, false}, [](uint8_t* p) { StoreValue<int32_t>(p, 738000); },
+       [](uint8_t* p) { StoreValue<int32_t>(p, 0); }, "a date of day 0, before year 1 or after 9999"},
+      {{"HORA", ftTime, 0, false}, [](uint8_t* p) { StoreValue<int32_t>(p, 3600000); },
+       [](uint8_t* p) { StoreValue<int32_t>(p, 86400000); }, "a time of 86400000 ms, outside a day"},
+      {{"ATIVO", ftBoolean, 0, false}, [](uint8_t* p) { *p = 1; }, [](uint8_t* p) { *p = 2; },
+       "a boolean of 2, not 0 or 1"},
+      {{"QUANDO", ftDateTime, 0, false}, [](uint8_t* p) { StoreValue<double>(p, 738000 * 86400000.0); },
+       [](uint8_t* p) { StoreValue<double>(p, -1); }, "a date and time of -1 ms, before year 1 or after 9999"},
+  };
+  const std::string name = FDir.File("values.edb");
+  {
+    TEasyDatabaseManager db(name, "", dfmCompact);
+    db.CreateDatabase();
+    ASSERT_TRUE(db.OpenESFSFile());
+    TEasyDataManager table("VALORES", db);
+    std::vector<TFieldDef> fields;
+    for (const TCase& c : cases) fields.push_back(c.Column);
+    table.CreateTable(fields);
+    ASSERT_EQ(table.OpenTable(), otOk);
+    const TRecordLayout& layout = table.Layout();
+    for (size_t r = 0; r <= std::size(cases); ++r) {
+      TBytes record(layout.recInfoBufferSize, 0);
+      for (size_t f = 0; f < std::size(cases); ++f)
+        (f + 1 == r ? cases[f].Impossible : cases[f].Sound)(&record[layout.fieldOffsets[f]]);
+      layout.SetRecordID(record.data(), static_cast<uint32_t>(r + 1));
+      table.aaAddRecord(record.data(), -1);
+    }
+    table.CloseTable();
+    db.CloseESFSFile();
+  }
+  TPFSManager::Instance().ClosePhysESFS(name);
+  std::string expected;
+  for (size_t f = 0; f < std::size(cases); ++f)
+    expected += "warning VALORES, record " + std::to_string(f + 1) + " (ID " + std::to_string(f + 2) + "), column " +
+                cases[f].Column.Name + ": " + cases[f].Text + "\n";
+  EXPECT_EQ(Listing(Check(name)), expected);
 }
 
 // Flips and cuts bytes of the file, rewrites page contents behind valid
