@@ -18,6 +18,7 @@
 #include "engine/storage/files/pfs_manager.h"
 #include "platform/sys/exception.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/killed_writer.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -342,6 +343,31 @@ TEST(DatabaseManagerTest, ASplitDatabaseFileIsCopiedRenamedAndDeletedWithAllItsP
   EXPECT_TRUE(HoldsTheSplitTable(moved));
   ASSERT_TRUE(TEasyDatabaseManager(moved).DeleteDatabase());
   EXPECT_TRUE(FilesIn(dir).empty());
+}
+
+// A process killed at any point of renaming a database file in parts leaves
+// one that opens whole under the old name or the new.
+TEST(DatabaseManagerTest, ARenameKilledAtAnyPointLeavesTheDatabaseUnderOneOfItsNames) {
+  const TTempDir pristine;
+  ASSERT_GT(PartsOf(CreateSplitDatabase(pristine)).size(), 2u);
+  bool killed = true;
+  for (int change = 1; killed && change < 200; ++change) {
+    SCOPED_TRACE("killed at change " + std::to_string(change));
+    TTempDir dir;
+    for (const auto& part : std::filesystem::directory_iterator(pristine.Path()))
+      std::filesystem::copy_file(part.path(), dir.Path() / part.path().filename());
+    const std::string name = dir.File("db.edb");
+    const std::string moved = dir.File("moved.edb");
+    killed = RunKilledAtFileChange(change, [] {}, [&] {
+      if (!TEasyDatabaseManager(name).RenameDatabase(moved)) _exit(5);
+    });
+    if (killed) {
+      EXPECT_TRUE(HoldsTheSplitTable(name) || HoldsTheSplitTable(moved));
+    } else {
+      EXPECT_TRUE(HoldsTheSplitTable(moved));
+    }
+  }
+  EXPECT_FALSE(killed) << "the rename never got through";
 }
 
 }  // namespace
