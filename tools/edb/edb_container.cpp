@@ -5,6 +5,7 @@
 #include "tools/edb/edb_container.h"
 #include "tools/edb/edb_options.h"
 
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -38,6 +39,8 @@ TCommandLine ParseArgs(const TEdbArgs& args, size_t minimum, size_t maximum, con
     const std::string& arg = args[i];
     if ((arg == "--password-file" || arg == "--mode") && i + 1 < args.size()) {
       (arg == "--mode" ? line.Mode : line.PasswordFile) = args[++i];
+    } else if (arg == "--force") {
+      line.Force = true;
     } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
       throw Exception("unknown option " + arg + "; usage: " + usage);
     } else {
@@ -131,7 +134,17 @@ std::string ParentOf(const std::string& path) {
 }  // namespace
 
 int EdbCreate(const TEdbArgs& args) {
-  const TCommandLine line = ParseArgs(args, 1, 1, "edb create FILE [--mode compact|normal|large]");
+  const TCommandLine line = ParseArgs(args, 1, 1, "edb create FILE [--mode compact|normal|large] [--force]");
+  // An existing file may be a database full of customers: it is replaced
+  // only when asked, and never when it is read-only. One that another
+  // process writes makes creating fail below.
+  const std::string& fileName = line.Positional[0];
+  struct stat st;
+  if (::lstat(fileName.c_str(), &st) == 0) {
+    if (!line.Force) throw Exception(fileName + " exists; give --force to replace it with an empty database");
+    if ((st.st_mode & 0222) == 0 || ::access(fileName.c_str(), W_OK) != 0)
+      throw Exception(fileName + " is read-only; it is not replaced");
+  }
   TDatabaseFileMode mode = dfmNormal;
   if (line.Mode) {
     if (*line.Mode == "compact") {
@@ -144,8 +157,12 @@ int EdbCreate(const TEdbArgs& args) {
   }
   const TContainerGeometry geometry = GeometryOf(mode);
   const std::optional<std::string> password = GivenPassword(line);
-  TESingleFileSystem fs(line.Positional[0], kOpenCreate, password.value_or(""), {}, {}, false, geometry.PageSize,
-                        geometry.ExtentPageCount);
+  try {
+    TESingleFileSystem fs(fileName, kOpenCreate, password.value_or(""), {}, {}, false, geometry.PageSize,
+                          geometry.ExtentPageCount);
+  } catch (const std::exception& e) {
+    throw Exception("cannot create " + fileName + " (is it open for writing by another process?): " + e.what());
+  }
   return 0;
 }
 

@@ -18,6 +18,7 @@ struct TCommandLine {
   std::vector<std::string> Positional;
   std::optional<std::string> PasswordFile;
   std::optional<std::string> Mode;
+  bool Force = false;  // --force
 };
 
 // Raises, with the usage text, on an unknown option or a wrong number of

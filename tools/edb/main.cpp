@@ -16,7 +16,7 @@ namespace {
 const TEdbCommand kCommands[] = {
     {"help", "", nullptr},
     {"parse", "[SQL]", EdbParse},
-    {"create", "FILE [--mode compact|normal|large]", EdbCreate},
+    {"create", "FILE [--mode compact|normal|large] [--force]", EdbCreate},
     {"info", "FILE", EdbInfo},
     {"ls", "FILE [FOLDER]", EdbLs},
     {"put", "FILE INNER SOURCE", EdbPut},

@@ -1,6 +1,10 @@
 // The container commands of edb, run as a separate program: creating,
 // inspecting, copying files in and out, renaming, removing, passwords and
 // the refusal to write while another process holds the file.
+#include <sys/stat.h>
+
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "engine/storage/container/single_file_system.h"
@@ -16,16 +20,55 @@ TEST_F(EdbTest, CreateAndInfoPerMode) {
   };
   for (const TCase& c : {TCase{"compact", "544", "2"}, TCase{"normal", "4096", "8"}, TCase{"large", "8192", "16"}}) {
     SCOPED_TRACE(c.Mode);
-    ASSERT_EQ(Edb(std::string("create db.edb --mode ") + c.Mode).Status, 0);
-    TRun info = Edb("info db.edb");
+    const std::string file = std::string(c.Mode) + ".edb";
+    ASSERT_EQ(Edb("create " + file + " --mode " + c.Mode).Status, 0);
+    TRun info = Edb("info " + file);
     ASSERT_EQ(info.Status, 0) << info.Err;
     EXPECT_NE(info.Out.find(std::string("\nPageSize: ") + c.PageSize + "\n"), std::string::npos) << info.Out;
     EXPECT_NE(info.Out.find(std::string("\nExtentPageCount: ") + c.ExtentPageCount + "\n"), std::string::npos);
     EXPECT_NE(info.Out.find("\nTOTALPageCount: 1\n"), std::string::npos);
     EXPECT_NE(info.Out.find("\nStubSize: 0\n"), std::string::npos);
-    EXPECT_NE(info.Out.find("\nPartFile: db.edb\n"), std::string::npos);
+    EXPECT_NE(info.Out.find("\nPartFile: " + file + "\n"), std::string::npos);
   }
   EXPECT_NE(Edb("create db.edb --mode huge").Status, 0);
+}
+
+// An existing file is replaced by an empty database only with --force, and
+// not even then when it is read-only or another process writes it.
+TEST_F(EdbTest, CreateReplacesAnExistingFileOnlyWhenForced) {
+  ASSERT_EQ(Edb("create db.edb").Status, 0);
+  Write("in.bin", "clientes");
+  ASSERT_EQ(Edb("put db.edb dados in.bin").Status, 0);
+  Write("notas.txt", "texto");
+  const std::string db = FDir.File("db.edb");
+  struct TCase {
+    const char* What;
+    const char* Args;
+    mode_t Mode;
+    bool Held;
+    const char* Says;
+  };
+  const TCase refusals[] = {
+      {"without --force", "create db.edb", 0644, false, "--force"},
+      {"another file without --force", "create notas.txt", 0644, false, "--force"},
+      {"read-only", "create db.edb --force", 0444, false, "read-only"},
+      {"written by another process", "create db.edb --force", 0644, true, "another process"},
+  };
+  for (const TCase& c : refusals) {
+    SCOPED_TRACE(c.What);
+    ASSERT_EQ(chmod(db.c_str(), c.Mode), 0);
+    std::unique_ptr<TESingleFileSystem> held;
+    if (c.Held) held = std::make_unique<TESingleFileSystem>(db, kOpenReadWrite);
+    const TRun run = Edb(c.Args);
+    EXPECT_NE(run.Status, 0);
+    EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+    held.reset();
+    EXPECT_EQ(Edb("get db.edb dados -").Out, "clientes");
+    EXPECT_EQ(ReadFile(FDir.File("notas.txt")), "texto");
+  }
+  ASSERT_EQ(chmod(db.c_str(), 0644), 0);
+  ASSERT_EQ(Edb("create db.edb --force").Status, 0);
+  EXPECT_NE(Edb("get db.edb dados -").Status, 0);
 }
 
 TEST_F(EdbTest, FilesInAndOut) {
