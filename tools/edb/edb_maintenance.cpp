@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/storage/container/container_format.h"
+#include "engine/storage/container/container_repair.h"
 #include "engine/storage/table/easy_data_manager.h"
 #include "engine/storage/table/easy_database_manager.h"
 #include "engine/storage/files/esfs_plain_file_system.h"
@@ -190,7 +191,11 @@ int EdbPasswd(const TEdbArgs& args) {
   const std::string password = NewPassword(newPasswordFile);
   if (password.size() > static_cast<size_t>(kMaxPasswordLength))
     throw Exception("Password length should be shorter then " + std::to_string(kMaxPasswordLength));
-  if (!fs->ChangeEncryption(password, {}, {}))
-    throw Exception("cannot change the password (code " + std::to_string(fs->LastError()) + ")");
+  if (!fs->ChangeEncryption(password, {}, {})) {
+    const bool notReplaced = fs->LastError() == kErrRepairReplace;
+    throw Exception("cannot change the password (code " + std::to_string(fs->LastError()) + ")" +
+                    (notReplaced ? ": the file has other hard links, is open for writing elsewhere or cannot be renamed"
+                                 : ""));
+  }
   return 0;
 }
