@@ -4,6 +4,7 @@
 // the command line itself.
 #include "tools/edb/edb_container.h"
 #include "tools/edb/edb_options.h"
+#include "tools/edb/edb_output.h"
 
 #include <sys/stat.h>
 #include <termios.h>
@@ -236,24 +237,17 @@ int EdbGet(const TEdbArgs& args) {
   if (handle < 0) throw Exception("no such inner file: " + line.Positional[1]);
   const int64_t size = fs->FileSeek(handle, 2, 0);
   fs->FileSeek(handle, 0, 0);
-  std::ofstream file;
-  const bool toStdout = line.Positional[2] == "-";
-  if (!toStdout) {
-    file.open(line.Positional[2], std::ios::binary | std::ios::trunc);
-    if (!file) throw Exception("cannot write " + line.Positional[2]);
-  }
-  std::ostream& out = toStdout ? std::cout : file;
+  TEdbOutput out(line.Positional[2], line.Positional[0]);
   std::vector<char> chunk(kChunk);
   for (int64_t done = 0; done < size;) {
     const int64_t count = fs->FileRead(handle, chunk.data(), kChunk);
     if (count <= 0)
       throw Exception("cannot read inner file " + line.Positional[1] + " (code " + std::to_string(fs->LastError()) +
                       ")");
-    out.write(chunk.data(), count);
+    out.Write(chunk.data(), static_cast<size_t>(count));
     done += count;
   }
-  out.flush();
-  if (!out) throw Exception("cannot write " + line.Positional[2]);
+  out.Commit();
   return 0;
 }
 

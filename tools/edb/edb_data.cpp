@@ -5,7 +5,6 @@
 // an enciphered table is opened with the same password.
 #include "tools/edb/edb_data.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +19,7 @@
 #include "tools/edb/customer_generator.h"
 #include "tools/edb/customer_record.h"
 #include "tools/edb/edb_options.h"
+#include "tools/edb/edb_output.h"
 
 namespace {
 
@@ -145,39 +145,6 @@ void AppendCsvField(std::string& line, bool first, const std::string& text) {
   line += '"';
 }
 
-// The output file, closed on every path; standard output when no name is
-// given.
-class TOutput {
-public:
-  // No name, or "-" as for edb get, is standard output.
-  explicit TOutput(const std::string& fileName)
-      : FName(ToStdout(fileName) ? "standard output" : fileName),
-        FFile(ToStdout(fileName) ? stdout : std::fopen(fileName.c_str(), "wb")) {
-    if (!FFile) throw EInOutError("cannot create " + fileName + ": " + std::strerror(errno));
-  }
-  ~TOutput() {
-    if (FFile != stdout) std::fclose(FFile);
-  }
-  TOutput(const TOutput&) = delete;
-  TOutput& operator=(const TOutput&) = delete;
-
-  void Write(const std::string& bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), FFile) != bytes.size())
-      throw EInOutError("cannot write to " + FName);
-  }
-  void Close() {
-    const bool failed = FFile == stdout ? std::fflush(FFile) != 0 : std::fclose(FFile) != 0;
-    FFile = stdout;
-    if (failed) throw EInOutError("cannot write to " + FName);
-  }
-
-private:
-  static bool ToStdout(const std::string& fileName) { return fileName.empty() || fileName == "-"; }
-
-  std::string FName;
-  std::FILE* FFile;
-};
-
 }  // namespace
 
 int EdbSample(const TEdbArgs& args) {
@@ -238,7 +205,7 @@ int EdbExport(const TEdbArgs& args) {
       throw Exception("cannot open the table " + line.Positional[1]);
   }
 
-  TOutput out(line.Positional.size() == 3 ? line.Positional[2] : std::string());
+  TEdbOutput out(line.Positional.size() == 3 ? line.Positional[2] : std::string(), line.Positional[0]);
   const TableHeaderType& header = table.TableHeader();
   const bool withId = header.ShowAutoInc == kShowAutoInc;
   const int columns = static_cast<int>(table.Fields().size());
@@ -253,11 +220,11 @@ int EdbExport(const TEdbArgs& args) {
     for (int i = 0; i < columns; ++i) AppendCsvField(text, i == 0 && !withId, CellText(table, record.data(), i, recNo));
     text += "\r\n";
     if (text.size() >= 1 << 16) {
-      out.Write(text);
+      out.Write(text.data(), text.size());
       text.clear();
     }
   }
-  out.Write(text);
-  out.Close();
+  out.Write(text.data(), text.size());
+  out.Commit();
   return 0;
 }

@@ -3,7 +3,11 @@
 // the refusal to write while another process holds the file.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +99,65 @@ TEST_F(EdbTest, FilesInAndOut) {
   EXPECT_EQ(Edb("rm db.edb b.bin").Status, 0);
   EXPECT_EQ(Edb("rm db.edb Vazio").Status, 0);
   EXPECT_EQ(Edb("ls db.edb").Out.find("Vazio"), std::string::npos);
+}
+
+// Output never lands on the database file: not under its name, another
+// hard link, a symbolic link to it, nor on one of its parts.
+TEST_F(EdbTest, OutputOntoTheDatabaseItselfIsRefused) {
+  ASSERT_EQ(Edb("sample db.edb --customers 3").Status, 0);
+  Write("in.bin", "conteudo");
+  ASSERT_EQ(Edb("put db.edb x.bin in.bin").Status, 0);
+  std::filesystem::create_hard_link(FDir.File("db.edb"), FDir.File("same.edb"));
+  std::filesystem::create_symlink("db.edb", FDir.File("alias.edb"));
+  { TESingleFileSystem split(FDir.File("split.edb"), kOpenCreate, {}, {}, {}, false, 4096, 8, 4096); }
+  Write("big.bin", std::string(20000, 'b'));
+  ASSERT_EQ(Edb("put split.edb big.bin big.bin").Status, 0);
+  const std::string database = ReadFile(FDir.File("db.edb"));
+  const std::string part = ReadFile(FDir.File("split.edb1"));
+  ASSERT_FALSE(part.empty());
+  const char* const refused[] = {"export db.edb SOLVARIS db.edb", "export db.edb SOLVARIS ./same.edb",
+                                 "export db.edb SOLVARIS alias.edb", "get db.edb x.bin db.edb",
+                                 "get db.edb x.bin same.edb", "get split.edb big.bin split.edb1"};
+  for (const char* args : refused) {
+    const TRun run = Edb(args);
+    EXPECT_EQ(run.Status, 1) << args;
+    EXPECT_NE(run.Err.find("is the database file itself"), std::string::npos) << args << ": " << run.Err;
+  }
+  EXPECT_EQ(ReadFile(FDir.File("db.edb")), database);
+  EXPECT_EQ(ReadFile(FDir.File("split.edb1")), part);
+  EXPECT_EQ(Edb("get split.edb big.bin -").Out, std::string(20000, 'b'));
+}
+
+// A copy out that fails half-way leaves the file it was to replace as it
+// was, and nothing else behind; one that succeeds keeps that file's mode.
+TEST_F(EdbTest, AFailedCopyOutLeavesNoPartialFile) {
+  ASSERT_EQ(Edb("create db.edb").Status, 0);
+  std::string payload(400000, '\0');
+  for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 7919 % 251);
+  Write("in.bin", payload);
+  ASSERT_EQ(Edb("put db.edb big.bin in.bin").Status, 0);
+  Write("out.bin", "antigo");
+  ASSERT_EQ(chmod(FDir.File("out.bin").c_str(), 0640), 0);
+  ASSERT_EQ(Edb("get db.edb big.bin out.bin").Status, 0);
+  EXPECT_EQ(ReadFile(FDir.File("out.bin")), payload);
+  EXPECT_EQ(std::filesystem::status(FDir.File("out.bin")).permissions() & std::filesystem::perms::mask,
+            std::filesystem::perms(0640));
+
+  Write("out.bin", "antigo");
+  {
+    // Damage the pages in the second half of the inner file.
+    std::fstream file(FDir.File("db.edb"), std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(static_cast<std::streamoff>(std::filesystem::file_size(FDir.File("db.edb")) * 3 / 4));
+    file << std::string(20000, 'X');
+  }
+  const TRun run = Edb("get db.edb big.bin out.bin");
+  EXPECT_NE(run.Status, 0);
+  EXPECT_EQ(ReadFile(FDir.File("out.bin")), "antigo");
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(FDir.Path()))
+    files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"db.edb", "in.bin", "out.bin", "stderr.txt"}));
 }
 
 TEST_F(EdbTest, FailuresGoToStandardError) {
