@@ -62,15 +62,29 @@ std::string PasswordFromFile(const std::string& fileName) {
   return password;
 }
 
-// The password given without asking: the file named by --password-file, else
-// EDB_PASSWORD.
-std::optional<std::string> GivenPassword(const TCommandLine& line) {
-  if (line.PasswordFile) return Utf8ToAnsi(PasswordFromFile(*line.PasswordFile));
-  if (const char* env = std::getenv("EDB_PASSWORD")) return Utf8ToAnsi(env);
+std::string PasswordToSet(std::string_view utf8) {
+  const std::string ansi = Utf8ToAnsi(utf8);
+  if (AnsiToUtf8(ansi) != utf8)
+    throw Exception("the password has characters a database password cannot hold, which would all become \"?\": "
+                    "use letters, digits and signs of Windows-1252 (Western European) only");
+  return ansi;
+}
+
+namespace {
+
+std::string PasswordText(std::string_view utf8, bool setting) {
+  return setting ? PasswordToSet(utf8) : Utf8ToAnsi(utf8);
+}
+
+}  // namespace
+
+std::optional<std::string> GivenPassword(const TCommandLine& line, bool setting) {
+  if (line.PasswordFile) return PasswordText(PasswordFromFile(*line.PasswordFile), setting);
+  if (const char* env = std::getenv("EDB_PASSWORD")) return PasswordText(env, setting);
   return std::nullopt;
 }
 
-std::optional<std::string> PromptPassword(const char* prompt) {
+std::optional<std::string> PromptPassword(const char* prompt, bool setting) {
   if (!isatty(STDIN_FILENO)) return std::nullopt;
   std::fprintf(stderr, "%s", prompt);
   termios saved;
@@ -82,7 +96,7 @@ std::optional<std::string> PromptPassword(const char* prompt) {
   std::getline(std::cin, password);
   tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   std::fprintf(stderr, "\n");
-  return Utf8ToAnsi(password);
+  return PasswordText(password, setting);
 }
 
 // Opens the container; asks for the password on a terminal when the file is
@@ -157,7 +171,7 @@ int EdbCreate(const TEdbArgs& args) {
     }
   }
   const TContainerGeometry geometry = GeometryOf(mode);
-  const std::optional<std::string> password = GivenPassword(line);
+  const std::optional<std::string> password = GivenPassword(line, true);
   try {
     TESingleFileSystem fs(fileName, kOpenCreate, password.value_or(""), {}, {}, false, geometry.PageSize,
                           geometry.ExtentPageCount);

@@ -168,7 +168,10 @@ int EdbSample(const TEdbArgs& args) {
   const std::string& fileName = line.Positional[0];
 
   TEasyDatabaseManager db(fileName, GivenPassword(line).value_or(""));
-  if (!db.GetExists()) db.CreateDatabase();
+  if (!db.GetExists()) {
+    GivenPassword(line, true);  // refuses a password the new file could not keep
+    db.CreateDatabase();
+  }
   if (!db.OpenESFSFile())
     throw Exception("cannot open the database " + fileName + " (damaged, or the password is wrong)");
   // An existing customer table is never replaced: it may hold real customers.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/storage/table/easy_database_manager.h"
@@ -26,12 +27,16 @@ struct TCommandLine {
 TCommandLine ParseArgs(const TEdbArgs& args, size_t minimum, size_t maximum, const char* usage);
 // The first line of a password file.
 std::string PasswordFromFile(const std::string& fileName);
+// Passwords are typed in UTF-8 and kept in Windows-1252, where a character
+// it lacks becomes "?". A password to set is refused when it has such
+// characters ('🔑x' would open like '?x'); one to open with is converted.
+std::string PasswordToSet(std::string_view utf8);
 // The password given without asking: the file named by --password-file, else
-// EDB_PASSWORD.
-std::optional<std::string> GivenPassword(const TCommandLine& line);
+// EDB_PASSWORD; setting: a password the command gives the file.
+std::optional<std::string> GivenPassword(const TCommandLine& line, bool setting = false);
 // Asks on the terminal without echo; nothing when standard input is not a
 // terminal.
-std::optional<std::string> PromptPassword(const char* prompt);
+std::optional<std::string> PromptPassword(const char* prompt, bool setting = false);
 // Opens the database file (the first positional argument); asks for the
 // password on a terminal when the file is encrypted and none was given.
 std::unique_ptr<TESingleFileSystem> OpenContainer(const TCommandLine& line, uint32_t mode);

@@ -191,6 +191,40 @@ TEST_F(EdbTest, Passwords) {
   EXPECT_NE(Edb("info db.edb", "segredo").Out.find("\nEncMethod: 1\n"), std::string::npos);
 }
 
+// A password with characters Windows-1252 lacks would be kept with "?" in
+// their place, so that '🔑x', '?x' and '中x' all opened the file: such a
+// password is refused wherever one is set, and the file keeps the old one.
+TEST_F(EdbTest, APasswordWindows1252CannotHoldIsRefusedWhenSet) {
+  ASSERT_EQ(Edb("create plain.edb", "çãoX").Status, 0);
+  Write("in.bin", "x");
+  ASSERT_EQ(Edb("put plain.edb a in.bin", "çãoX").Status, 0);
+  EXPECT_NE(Edb("ls plain.edb", "?ãoX").Status, 0);
+  Write("pw.txt", "🔑x\n");
+  struct TCase {
+    const char* Args;
+    const char* Password;
+    const char* NewPassword;
+    const char* Creates;  // the file the command would have created, else null
+  };
+  const TCase cases[] = {
+      {"create key.edb", "🔑x", "", "key.edb"},
+      {"create key.edb --password-file pw.txt", "", "", "key.edb"},
+      {"sample key.edb --customers 1", "中x", "", "key.edb"},
+      {"passwd plain.edb", "çãoX", "中x", nullptr},
+      {"passwd plain.edb --new-password-file pw.txt", "çãoX", "", nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args);
+    const TRun run = Edb(c.Args, c.Password, c.NewPassword);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find("Windows-1252"), std::string::npos) << run.Err;
+    if (c.Creates) {
+      EXPECT_FALSE(std::filesystem::exists(FDir.File(c.Creates)));
+    }
+  }
+  EXPECT_EQ(Edb("get plain.edb a -", "çãoX").Out, "x");
+}
+
 // While this process holds the file for writing, edb may read it but not
 // change it.
 TEST_F(EdbTest, SecondWriterIsRefused) {
