@@ -222,9 +222,19 @@ int EdbLs(const TEdbArgs& args) {
 }
 
 int EdbPut(const TEdbArgs& args) {
-  const TCommandLine line = ParseArgs(args, 3, 3, "edb put FILE INNER SOURCE");
-  std::ifstream source(line.Positional[2], std::ios::binary);
-  if (!source) throw Exception("cannot read " + line.Positional[2]);
+  const TCommandLine line = ParseArgs(args, 3, 3, "edb put FILE INNER SOURCE|-");
+  // A folder or a device would read as nothing, or as no end: the source is
+  // a regular file, or standard input when given as "-".
+  const std::string& sourceName = line.Positional[2];
+  std::ifstream file;
+  if (sourceName != "-") {
+    struct stat st;
+    if (::stat(sourceName.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      throw Exception(sourceName + " is not a regular file (give - to read standard input)");
+    file.open(sourceName, std::ios::binary);
+    if (!file) throw Exception("cannot read " + sourceName);
+  }
+  std::istream& source = sourceName == "-" ? std::cin : file;
   std::unique_ptr<TESingleFileSystem> fs = OpenForWriting(line);
   const std::string inner = Utf8ToAnsi(line.Positional[1]);
   if (!ParentOf(inner).empty()) fs->ForceDirectories(ParentOf(inner));

@@ -19,7 +19,7 @@ const TEdbCommand kCommands[] = {
     {"create", "FILE [--mode compact|normal|large] [--force]", EdbCreate},
     {"info", "FILE", EdbInfo},
     {"ls", "FILE [FOLDER]", EdbLs},
-    {"put", "FILE INNER SOURCE", EdbPut},
+    {"put", "FILE INNER SOURCE|-", EdbPut},
     {"get", "FILE INNER DEST", EdbGet},
     {"rm", "FILE INNER", EdbRm},
     {"mv", "FILE OLD NEW", EdbMv},

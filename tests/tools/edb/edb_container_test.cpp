@@ -160,6 +160,21 @@ TEST_F(EdbTest, AFailedCopyOutLeavesNoPartialFile) {
   EXPECT_EQ(files, (std::vector<std::string>{"db.edb", "in.bin", "out.bin", "stderr.txt"}));
 }
 
+// put stores a regular file or standard input ("-"); a folder, which read
+// as an empty file, is refused.
+TEST_F(EdbTest, PutTakesARegularFileOrStandardInput) {
+  ASSERT_EQ(Edb("create db.edb").Status, 0);
+  std::filesystem::create_directory(FDir.File("pasta"));
+  const TRun folder = Edb("put db.edb pasta pasta");
+  EXPECT_EQ(folder.Status, 1);
+  EXPECT_NE(folder.Err.find("pasta is not a regular file"), std::string::npos) << folder.Err;
+  EXPECT_NE(Edb("get db.edb pasta -").Status, 0);
+  ASSERT_EQ(Edb("put db.edb vazio -").Status, 0);  // standard input is empty here
+  const TRun empty = Edb("get db.edb vazio -");
+  EXPECT_EQ(empty.Status, 0);
+  EXPECT_EQ(empty.Out, "");
+}
+
 TEST_F(EdbTest, FailuresGoToStandardError) {
   ASSERT_EQ(Edb("create db.edb").Status, 0);
   Write("in.bin", "x");
