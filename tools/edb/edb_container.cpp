@@ -99,20 +99,42 @@ std::optional<std::string> PromptPassword(const char* prompt, bool setting) {
   return PasswordText(password, setting);
 }
 
+namespace {
+
 // Opens the container; asks for the password on a terminal when the file is
-// encrypted and none was given.
-std::unique_ptr<TESingleFileSystem> OpenContainer(const TCommandLine& line, uint32_t mode) {
+// encrypted and none was given. password receives the one that opened it.
+std::unique_ptr<TESingleFileSystem> OpenWithPassword(const TCommandLine& line, uint32_t mode, std::string& password) {
   const std::string& fileName = line.Positional[0];
-  std::optional<std::string> password = GivenPassword(line);
+  const std::optional<std::string> given = GivenPassword(line);
+  password = given.value_or("");
   try {
-    return std::make_unique<TESingleFileSystem>(fileName, mode, password.value_or(""));
+    return std::make_unique<TESingleFileSystem>(fileName, mode, password);
   } catch (const Exception& e) {
-    if (password || !IsWrongPassword(e)) throw;
+    if (given || !IsWrongPassword(e)) throw;
   }
-  password = PromptPassword("Password: ");
-  if (!password)
+  const std::optional<std::string> typed = PromptPassword("Password: ");
+  if (!typed)
     throw Exception("the database file is encrypted: give its password in EDB_PASSWORD or --password-file");
-  return std::make_unique<TESingleFileSystem>(fileName, mode, *password);
+  password = *typed;
+  return std::make_unique<TESingleFileSystem>(fileName, mode, password);
+}
+
+// Whether the database file is a container that needs a password.
+bool NeedsPassword(const std::string& fileName) {
+  try {
+    TESingleFileSystem probe(fileName, kOpenReadOnly, "");
+  } catch (const Exception& e) {
+    return IsWrongPassword(e);
+  } catch (const std::exception&) {
+  }
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<TESingleFileSystem> OpenContainer(const TCommandLine& line, uint32_t mode) {
+  std::string password;
+  return OpenWithPassword(line, mode, password);
 }
 
 std::unique_ptr<TESingleFileSystem> OpenForWriting(const TCommandLine& line) {
@@ -122,9 +144,14 @@ std::unique_ptr<TESingleFileSystem> OpenForWriting(const TCommandLine& line) {
   return fs;
 }
 
-std::unique_ptr<TEasyDatabaseManager> OpenDatabase(const TCommandLine& line) {
+std::unique_ptr<TEasyDatabaseManager> OpenDatabase(const TCommandLine& line, std::string* password) {
   const std::string& fileName = line.Positional[0];
-  auto db = std::make_unique<TEasyDatabaseManager>(fileName, GivenPassword(line).value_or(""), dfmNormal, false, true);
+  // Without a password given, a database file that needs one asks for it,
+  // as the container commands do.
+  std::string used = GivenPassword(line).value_or("");
+  if (!GivenPassword(line) && NeedsPassword(fileName)) OpenWithPassword(line, kOpenReadOnly, used);
+  if (password) *password = used;
+  auto db = std::make_unique<TEasyDatabaseManager>(fileName, used, dfmNormal, false, true);
   if (!db->GetExists() || !db->OpenESFSFile())
     throw Exception("cannot open the database " + fileName + " (missing, damaged, or the password is wrong)");
   return db;

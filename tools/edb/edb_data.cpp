@@ -192,12 +192,13 @@ int EdbSample(const TEdbArgs& args) {
 
 int EdbExport(const TEdbArgs& args) {
   const TCommandLine line = ParseArgs(args, 2, 3, kExportUsage);
-  std::unique_ptr<TEasyDatabaseManager> db = OpenDatabase(line);
+  std::string password;
+  std::unique_ptr<TEasyDatabaseManager> db = OpenDatabase(line, &password);
   const std::string tableName = Utf8ToAnsi(line.Positional[1]);
   if (!db->aaFileExists(tableName + ".dat", fsmDefault))
     throw Exception("no table " + line.Positional[1] + " in " + line.Positional[0]);
   TEasyDataManager table(tableName, *db);
-  table.SetPassword(GivenPassword(line).value_or(""));
+  table.SetPassword(password);
   switch (table.OpenTable()) {
     case otOk:
       break;

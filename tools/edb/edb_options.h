@@ -43,6 +43,7 @@ std::unique_ptr<TESingleFileSystem> OpenContainer(const TCommandLine& line, uint
 // The same for writing; raises when the file can only be read.
 std::unique_ptr<TESingleFileSystem> OpenForWriting(const TCommandLine& line);
 // Opens the database file (the first positional argument) read-only as a
-// database of tables; raises when it is missing, damaged, or the given
-// password is wrong.
-std::unique_ptr<TEasyDatabaseManager> OpenDatabase(const TCommandLine& line);
+// database of tables, asking for the password on a terminal as
+// OpenContainer does; raises when it is missing, damaged, or the password
+// is wrong. password, when given, receives the one used.
+std::unique_ptr<TEasyDatabaseManager> OpenDatabase(const TCommandLine& line, std::string* password = nullptr);
