@@ -1,8 +1,9 @@
 // edb's data commands. `sample` creates the customer table in a database file
 // (creating the file when it is missing) and fills it from the customer
 // generator; `export` writes every row of a table as CSV (RFC 4180) in UTF-8.
-// The password of a database file comes from EDB_PASSWORD or --password-file;
-// an enciphered table is opened with the same password.
+// The password of a database file comes from EDB_PASSWORD or --password-file
+// (export asks for it on a terminal); an enciphered table is opened with the
+// same password.
 #include "tools/edb/edb_data.h"
 
 #include <charconv>

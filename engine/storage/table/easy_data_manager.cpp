@@ -466,7 +466,9 @@ void TEasyDataManager::Commit(const TFileWriteBatch& batch) {
   }
   FDatabase.CloseFile(journal);
   batch.Apply();
-  FDatabase.aaDeleteFile(name, FFileStoreMode);
+  // A journal left behind would be replayed over later changes.
+  if (!FDatabase.aaDeleteFile(name, FFileStoreMode))
+    throw Exception("TEasyDataManager.FlushBuffers - can not delete file \"" + name + "\"");
 }
 
 void TEasyDataManager::ReplayJournal() {
