@@ -449,7 +449,9 @@ void TEasyDataManager::WriteChanges() {
 }
 
 void TEasyDataManager::Commit(const TFileWriteBatch& batch) {
-  if (!batch.JournalNeeded()) {
+  // Files in memory and temporary files do not outlive the process.
+  const bool lasting = FFileStoreMode != fsmInMemory && FFileStoreMode != fsmTemporary;
+  if (!batch.JournalNeeded() || !lasting) {
     batch.Apply();
     return;
   }
