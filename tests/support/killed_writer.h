@@ -1,11 +1,16 @@
 // Crash tests of the table layer: a child process posts to a table with a
 // flush after each post, reports every completed post through a pipe, and
 // dies at a chosen post or when a write passes a file-size limit; and what
-// the table then holds when the posts follow the usual pattern.
+// the table then holds when the posts follow the usual pattern. For an
+// operation of several writes, a child that dies before its n-th change of
+// a file, so that a test can try every point of it.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,4 +92,72 @@ inline int RunKilledWriter(const std::string& name, int killAtPost, const std::f
     EXPECT_EQ(completed, killAtPost - killAtPost % 2);
   }
   return completed;
+}
+
+// Whether a system call about to run changes a file: writes, cuts, renames,
+// deletes, links and opens that create or truncate.
+inline bool ChangesAFile(const __ptrace_syscall_info& call) {
+  const uint64_t createOrTruncate = O_CREAT | O_TRUNC;
+  switch (call.entry.nr) {
+    case SYS_write: case SYS_pwrite64: case SYS_writev: case SYS_pwritev: case SYS_pwritev2:
+    case SYS_ftruncate: case SYS_truncate: case SYS_fallocate: case SYS_creat:
+    case SYS_rename: case SYS_renameat: case SYS_renameat2: case SYS_unlink: case SYS_unlinkat:
+    case SYS_link: case SYS_linkat: case SYS_symlink: case SYS_symlinkat:
+      return true;
+    case SYS_open:
+      return (call.entry.args[1] & createOrTruncate) != 0;
+    case SYS_openat:
+      return (call.entry.args[2] & createOrTruncate) != 0;
+    default:
+      return false;
+  }
+}
+
+// Runs setup and then body in a child process, which is killed (SIGKILL)
+// just before the changeNo-th system call of body that changes a file
+// (counted from 1). True when it was killed there; false when body finished
+// with fewer changes (then the test has tried every point). A child that
+// fails otherwise fails the test.
+inline bool RunKilledAtFileChange(int changeNo, const std::function<void()>& setup,
+                                  const std::function<void()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    try {
+      setup();
+      ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+      raise(SIGSTOP);
+      body();
+    } catch (...) {
+      _exit(3);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFSTOPPED(status)) {
+    ADD_FAILURE() << "the child ended before its body: " << status;
+    return false;
+  }
+  ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  int changes = 0;
+  int signal = 0;  // the SIGSTOP that let us in is not passed on
+  for (;;) {
+    ptrace(PTRACE_SYSCALL, pid, nullptr, signal);
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status) || WIFSIGNALED(status)) break;
+    signal = 0;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      signal = WSTOPSIG(status);
+      continue;
+    }
+    __ptrace_syscall_info call{};
+    ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof call, &call);
+    if (call.op == PTRACE_SYSCALL_INFO_ENTRY && ChangesAFile(call) && ++changes == changeNo) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return true;
+    }
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return false;
 }

@@ -4,7 +4,9 @@
 // the command line itself.
 #include "tools/edb/edb_container.h"
 #include "tools/edb/edb_options.h"
+#include "tools/edb/edb_output.h"
 
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -38,6 +40,8 @@ TCommandLine ParseArgs(const TEdbArgs& args, size_t minimum, size_t maximum, con
     const std::string& arg = args[i];
     if ((arg == "--password-file" || arg == "--mode") && i + 1 < args.size()) {
       (arg == "--mode" ? line.Mode : line.PasswordFile) = args[++i];
+    } else if (arg == "--force") {
+      line.Force = true;
     } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
       throw Exception("unknown option " + arg + "; usage: " + usage);
     } else {
@@ -58,15 +62,29 @@ std::string PasswordFromFile(const std::string& fileName) {
   return password;
 }
 
-// The password given without asking: the file named by --password-file, else
-// EDB_PASSWORD.
-std::optional<std::string> GivenPassword(const TCommandLine& line) {
-  if (line.PasswordFile) return Utf8ToAnsi(PasswordFromFile(*line.PasswordFile));
-  if (const char* env = std::getenv("EDB_PASSWORD")) return Utf8ToAnsi(env);
+std::string PasswordToSet(std::string_view utf8) {
+  const std::string ansi = Utf8ToAnsi(utf8);
+  if (AnsiToUtf8(ansi) != utf8)
+    throw Exception("the password has characters a database password cannot hold, which would all become \"?\": "
+                    "use letters, digits and signs of Windows-1252 (Western European) only");
+  return ansi;
+}
+
+namespace {
+
+std::string PasswordText(std::string_view utf8, bool setting) {
+  return setting ? PasswordToSet(utf8) : Utf8ToAnsi(utf8);
+}
+
+}  // namespace
+
+std::optional<std::string> GivenPassword(const TCommandLine& line, bool setting) {
+  if (line.PasswordFile) return PasswordText(PasswordFromFile(*line.PasswordFile), setting);
+  if (const char* env = std::getenv("EDB_PASSWORD")) return PasswordText(env, setting);
   return std::nullopt;
 }
 
-std::optional<std::string> PromptPassword(const char* prompt) {
+std::optional<std::string> PromptPassword(const char* prompt, bool setting) {
   if (!isatty(STDIN_FILENO)) return std::nullopt;
   std::fprintf(stderr, "%s", prompt);
   termios saved;
@@ -78,23 +96,45 @@ std::optional<std::string> PromptPassword(const char* prompt) {
   std::getline(std::cin, password);
   tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   std::fprintf(stderr, "\n");
-  return Utf8ToAnsi(password);
+  return PasswordText(password, setting);
 }
 
+namespace {
+
 // Opens the container; asks for the password on a terminal when the file is
-// encrypted and none was given.
-std::unique_ptr<TESingleFileSystem> OpenContainer(const TCommandLine& line, uint32_t mode) {
+// encrypted and none was given. password receives the one that opened it.
+std::unique_ptr<TESingleFileSystem> OpenWithPassword(const TCommandLine& line, uint32_t mode, std::string& password) {
   const std::string& fileName = line.Positional[0];
-  std::optional<std::string> password = GivenPassword(line);
+  const std::optional<std::string> given = GivenPassword(line);
+  password = given.value_or("");
   try {
-    return std::make_unique<TESingleFileSystem>(fileName, mode, password.value_or(""));
+    return std::make_unique<TESingleFileSystem>(fileName, mode, password);
   } catch (const Exception& e) {
-    if (password || !IsWrongPassword(e)) throw;
+    if (given || !IsWrongPassword(e)) throw;
   }
-  password = PromptPassword("Password: ");
-  if (!password)
+  const std::optional<std::string> typed = PromptPassword("Password: ");
+  if (!typed)
     throw Exception("the database file is encrypted: give its password in EDB_PASSWORD or --password-file");
-  return std::make_unique<TESingleFileSystem>(fileName, mode, *password);
+  password = *typed;
+  return std::make_unique<TESingleFileSystem>(fileName, mode, password);
+}
+
+// Whether the database file is a container that needs a password.
+bool NeedsPassword(const std::string& fileName) {
+  try {
+    TESingleFileSystem probe(fileName, kOpenReadOnly, "");
+  } catch (const Exception& e) {
+    return IsWrongPassword(e);
+  } catch (const std::exception&) {
+  }
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<TESingleFileSystem> OpenContainer(const TCommandLine& line, uint32_t mode) {
+  std::string password;
+  return OpenWithPassword(line, mode, password);
 }
 
 std::unique_ptr<TESingleFileSystem> OpenForWriting(const TCommandLine& line) {
@@ -104,9 +144,14 @@ std::unique_ptr<TESingleFileSystem> OpenForWriting(const TCommandLine& line) {
   return fs;
 }
 
-std::unique_ptr<TEasyDatabaseManager> OpenDatabase(const TCommandLine& line) {
+std::unique_ptr<TEasyDatabaseManager> OpenDatabase(const TCommandLine& line, std::string* password) {
   const std::string& fileName = line.Positional[0];
-  auto db = std::make_unique<TEasyDatabaseManager>(fileName, GivenPassword(line).value_or(""), dfmNormal, false, true);
+  // Without a password given, a database file that needs one asks for it,
+  // as the container commands do.
+  std::string used = GivenPassword(line).value_or("");
+  if (!GivenPassword(line) && NeedsPassword(fileName)) OpenWithPassword(line, kOpenReadOnly, used);
+  if (password) *password = used;
+  auto db = std::make_unique<TEasyDatabaseManager>(fileName, used, dfmNormal, false, true);
   if (!db->GetExists() || !db->OpenESFSFile())
     throw Exception("cannot open the database " + fileName + " (missing, damaged, or the password is wrong)");
   return db;
@@ -131,7 +176,17 @@ std::string ParentOf(const std::string& path) {
 }  // namespace
 
 int EdbCreate(const TEdbArgs& args) {
-  const TCommandLine line = ParseArgs(args, 1, 1, "edb create FILE [--mode compact|normal|large]");
+  const TCommandLine line = ParseArgs(args, 1, 1, "edb create FILE [--mode compact|normal|large] [--force]");
+  // An existing file may be a database full of customers: it is replaced
+  // only when asked, and never when it is read-only. One that another
+  // process writes makes creating fail below.
+  const std::string& fileName = line.Positional[0];
+  struct stat st;
+  if (::lstat(fileName.c_str(), &st) == 0) {
+    if (!line.Force) throw Exception(fileName + " exists; give --force to replace it with an empty database");
+    if ((st.st_mode & 0222) == 0 || ::access(fileName.c_str(), W_OK) != 0)
+      throw Exception(fileName + " is read-only; it is not replaced");
+  }
   TDatabaseFileMode mode = dfmNormal;
   if (line.Mode) {
     if (*line.Mode == "compact") {
@@ -143,9 +198,13 @@ int EdbCreate(const TEdbArgs& args) {
     }
   }
   const TContainerGeometry geometry = GeometryOf(mode);
-  const std::optional<std::string> password = GivenPassword(line);
-  TESingleFileSystem fs(line.Positional[0], kOpenCreate, password.value_or(""), {}, {}, false, geometry.PageSize,
-                        geometry.ExtentPageCount);
+  const std::optional<std::string> password = GivenPassword(line, true);
+  try {
+    TESingleFileSystem fs(fileName, kOpenCreate, password.value_or(""), {}, {}, false, geometry.PageSize,
+                          geometry.ExtentPageCount);
+  } catch (const std::exception& e) {
+    throw Exception("cannot create " + fileName + " (is it open for writing by another process?): " + e.what());
+  }
   return 0;
 }
 
@@ -190,9 +249,19 @@ int EdbLs(const TEdbArgs& args) {
 }
 
 int EdbPut(const TEdbArgs& args) {
-  const TCommandLine line = ParseArgs(args, 3, 3, "edb put FILE INNER SOURCE");
-  std::ifstream source(line.Positional[2], std::ios::binary);
-  if (!source) throw Exception("cannot read " + line.Positional[2]);
+  const TCommandLine line = ParseArgs(args, 3, 3, "edb put FILE INNER SOURCE|-");
+  // A folder or a device would read as nothing, or as no end: the source is
+  // a regular file, or standard input when given as "-".
+  const std::string& sourceName = line.Positional[2];
+  std::ifstream file;
+  if (sourceName != "-") {
+    struct stat st;
+    if (::stat(sourceName.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      throw Exception(sourceName + " is not a regular file (give - to read standard input)");
+    file.open(sourceName, std::ios::binary);
+    if (!file) throw Exception("cannot read " + sourceName);
+  }
+  std::istream& source = sourceName == "-" ? std::cin : file;
   std::unique_ptr<TESingleFileSystem> fs = OpenForWriting(line);
   const std::string inner = Utf8ToAnsi(line.Positional[1]);
   if (!ParentOf(inner).empty()) fs->ForceDirectories(ParentOf(inner));
@@ -219,24 +288,17 @@ int EdbGet(const TEdbArgs& args) {
   if (handle < 0) throw Exception("no such inner file: " + line.Positional[1]);
   const int64_t size = fs->FileSeek(handle, 2, 0);
   fs->FileSeek(handle, 0, 0);
-  std::ofstream file;
-  const bool toStdout = line.Positional[2] == "-";
-  if (!toStdout) {
-    file.open(line.Positional[2], std::ios::binary | std::ios::trunc);
-    if (!file) throw Exception("cannot write " + line.Positional[2]);
-  }
-  std::ostream& out = toStdout ? std::cout : file;
+  TEdbOutput out(line.Positional[2], line.Positional[0]);
   std::vector<char> chunk(kChunk);
   for (int64_t done = 0; done < size;) {
     const int64_t count = fs->FileRead(handle, chunk.data(), kChunk);
     if (count <= 0)
       throw Exception("cannot read inner file " + line.Positional[1] + " (code " + std::to_string(fs->LastError()) +
                       ")");
-    out.write(chunk.data(), count);
+    out.Write(chunk.data(), static_cast<size_t>(count));
     done += count;
   }
-  out.flush();
-  if (!out) throw Exception("cannot write " + line.Positional[2]);
+  out.Commit();
   return 0;
 }
 

@@ -1,11 +1,11 @@
 // edb's data commands. `sample` creates the customer table in a database file
 // (creating the file when it is missing) and fills it from the customer
 // generator; `export` writes every row of a table as CSV (RFC 4180) in UTF-8.
-// The password of a database file comes from EDB_PASSWORD or --password-file;
-// an enciphered table is opened with the same password.
+// The password of a database file comes from EDB_PASSWORD or --password-file
+// (export asks for it on a terminal); an enciphered table is opened with the
+// same password.
 #include "tools/edb/edb_data.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +20,7 @@
 #include "sample/customer_generator.h"
 #include "sample/customer_record.h"
 #include "tools/edb/edb_options.h"
+#include "tools/edb/edb_output.h"
 
 namespace {
 
@@ -145,39 +146,6 @@ void AppendCsvField(std::string& line, bool first, const std::string& text) {
   line += '"';
 }
 
-// The output file, closed on every path; standard output when no name is
-// given.
-class TOutput {
-public:
-  // No name, or "-" as for edb get, is standard output.
-  explicit TOutput(const std::string& fileName)
-      : FName(ToStdout(fileName) ? "standard output" : fileName),
-        FFile(ToStdout(fileName) ? stdout : std::fopen(fileName.c_str(), "wb")) {
-    if (!FFile) throw EInOutError("cannot create " + fileName + ": " + std::strerror(errno));
-  }
-  ~TOutput() {
-    if (FFile != stdout) std::fclose(FFile);
-  }
-  TOutput(const TOutput&) = delete;
-  TOutput& operator=(const TOutput&) = delete;
-
-  void Write(const std::string& bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), FFile) != bytes.size())
-      throw EInOutError("cannot write to " + FName);
-  }
-  void Close() {
-    const bool failed = FFile == stdout ? std::fflush(FFile) != 0 : std::fclose(FFile) != 0;
-    FFile = stdout;
-    if (failed) throw EInOutError("cannot write to " + FName);
-  }
-
-private:
-  static bool ToStdout(const std::string& fileName) { return fileName.empty() || fileName == "-"; }
-
-  std::string FName;
-  std::FILE* FFile;
-};
-
 }  // namespace
 
 int EdbSample(const TEdbArgs& args) {
@@ -201,7 +169,10 @@ int EdbSample(const TEdbArgs& args) {
   const std::string& fileName = line.Positional[0];
 
   TEasyDatabaseManager db(fileName, GivenPassword(line).value_or(""));
-  if (!db.GetExists()) db.CreateDatabase();
+  if (!db.GetExists()) {
+    GivenPassword(line, true);  // refuses a password the new file could not keep
+    db.CreateDatabase();
+  }
   if (!db.OpenESFSFile())
     throw Exception("cannot open the database " + fileName + " (damaged, or the password is wrong)");
   // An existing customer table is never replaced: it may hold real customers.
@@ -222,12 +193,13 @@ int EdbSample(const TEdbArgs& args) {
 
 int EdbExport(const TEdbArgs& args) {
   const TCommandLine line = ParseArgs(args, 2, 3, kExportUsage);
-  std::unique_ptr<TEasyDatabaseManager> db = OpenDatabase(line);
+  std::string password;
+  std::unique_ptr<TEasyDatabaseManager> db = OpenDatabase(line, &password);
   const std::string tableName = Utf8ToAnsi(line.Positional[1]);
   if (!db->aaFileExists(tableName + ".dat", fsmDefault))
     throw Exception("no table " + line.Positional[1] + " in " + line.Positional[0]);
   TEasyDataManager table(tableName, *db);
-  table.SetPassword(GivenPassword(line).value_or(""));
+  table.SetPassword(password);
   switch (table.OpenTable()) {
     case otOk:
       break;
@@ -238,7 +210,7 @@ int EdbExport(const TEdbArgs& args) {
       throw Exception("cannot open the table " + line.Positional[1]);
   }
 
-  TOutput out(line.Positional.size() == 3 ? line.Positional[2] : std::string());
+  TEdbOutput out(line.Positional.size() == 3 ? line.Positional[2] : std::string(), line.Positional[0]);
   const TableHeaderType& header = table.TableHeader();
   const bool withId = header.ShowAutoInc == kShowAutoInc;
   const int columns = static_cast<int>(table.Fields().size());
@@ -253,11 +225,11 @@ int EdbExport(const TEdbArgs& args) {
     for (int i = 0; i < columns; ++i) AppendCsvField(text, i == 0 && !withId, CellText(table, record.data(), i, recNo));
     text += "\r\n";
     if (text.size() >= 1 << 16) {
-      out.Write(text);
+      out.Write(text.data(), text.size());
       text.clear();
     }
   }
-  out.Write(text);
-  out.Close();
+  out.Write(text.data(), text.size());
+  out.Commit();
   return 0;
 }

@@ -150,12 +150,12 @@ bool RepairTables(TEasyDatabaseManager& db, const std::string& password, bool dr
 }
 
 std::string NewPassword(const std::optional<std::string>& passwordFile) {
-  if (passwordFile) return Utf8ToAnsi(PasswordFromFile(*passwordFile));
-  if (const char* env = std::getenv("EDB_NEW_PASSWORD")) return Utf8ToAnsi(env);
-  const std::optional<std::string> first = PromptPassword("New password: ");
+  if (passwordFile) return PasswordToSet(PasswordFromFile(*passwordFile));
+  if (const char* env = std::getenv("EDB_NEW_PASSWORD")) return PasswordToSet(env);
+  const std::optional<std::string> first = PromptPassword("New password: ", true);
   if (!first)
     throw Exception("give the new password in EDB_NEW_PASSWORD or --new-password-file, or type it on a terminal");
-  if (PromptPassword("Repeat new password: ") != first) throw Exception("the two new passwords differ");
+  if (PromptPassword("Repeat new password: ", true) != first) throw Exception("the two new passwords differ");
   return *first;
 }
 
@@ -228,7 +228,10 @@ int EdbPasswd(const TEdbArgs& args) {
     // The rebuild under the new password went through, past damage.
     if (fs->LastError() == kErrRepairDamaged)
       throw Exception("the password was changed, but the file is damaged: run edb check to see what was lost");
-    throw Exception("cannot change the password (code " + std::to_string(fs->LastError()) + ")");
+    const bool notReplaced = fs->LastError() == kErrRepairReplace;
+    throw Exception("cannot change the password (code " + std::to_string(fs->LastError()) + ")" +
+                    (notReplaced ? ": the file has other hard links, is open for writing elsewhere or cannot be renamed"
+                                 : ""));
   }
   return 0;
 }

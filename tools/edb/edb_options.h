@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/storage/table/easy_database_manager.h"
@@ -18,6 +19,7 @@ struct TCommandLine {
   std::vector<std::string> Positional;
   std::optional<std::string> PasswordFile;
   std::optional<std::string> Mode;
+  bool Force = false;  // --force
 };
 
 // Raises, with the usage text, on an unknown option or a wrong number of
@@ -25,18 +27,23 @@ struct TCommandLine {
 TCommandLine ParseArgs(const TEdbArgs& args, size_t minimum, size_t maximum, const char* usage);
 // The first line of a password file.
 std::string PasswordFromFile(const std::string& fileName);
+// Passwords are typed in UTF-8 and kept in Windows-1252, where a character
+// it lacks becomes "?". A password to set is refused when it has such
+// characters ('🔑x' would open like '?x'); one to open with is converted.
+std::string PasswordToSet(std::string_view utf8);
 // The password given without asking: the file named by --password-file, else
-// EDB_PASSWORD.
-std::optional<std::string> GivenPassword(const TCommandLine& line);
+// EDB_PASSWORD; setting: a password the command gives the file.
+std::optional<std::string> GivenPassword(const TCommandLine& line, bool setting = false);
 // Asks on the terminal without echo; nothing when standard input is not a
 // terminal.
-std::optional<std::string> PromptPassword(const char* prompt);
+std::optional<std::string> PromptPassword(const char* prompt, bool setting = false);
 // Opens the database file (the first positional argument); asks for the
 // password on a terminal when the file is encrypted and none was given.
 std::unique_ptr<TESingleFileSystem> OpenContainer(const TCommandLine& line, uint32_t mode);
 // The same for writing; raises when the file can only be read.
 std::unique_ptr<TESingleFileSystem> OpenForWriting(const TCommandLine& line);
 // Opens the database file (the first positional argument) read-only as a
-// database of tables; raises when it is missing, damaged, or the given
-// password is wrong.
-std::unique_ptr<TEasyDatabaseManager> OpenDatabase(const TCommandLine& line);
+// database of tables, asking for the password on a terminal as
+// OpenContainer does; raises when it is missing, damaged, or the password
+// is wrong. password, when given, receives the one used.
+std::unique_ptr<TEasyDatabaseManager> OpenDatabase(const TCommandLine& line, std::string* password = nullptr);

@@ -1,6 +1,6 @@
 // edb's table commands. They open the database read-only; a database file's
-// password comes from EDB_PASSWORD or --password-file. Names are Windows-1252 inside the file
-// and UTF-8 on the terminal.
+// password comes from EDB_PASSWORD or --password-file, or is asked for on a
+// terminal. Names are Windows-1252 inside the file and UTF-8 on the terminal.
 #include "tools/edb/edb_table.h"
 
 #include "tools/edb/edb_options.h"

@@ -16,10 +16,10 @@ namespace {
 const TEdbCommand kCommands[] = {
     {"help", "", nullptr},
     {"parse", "[SQL]", EdbParse},
-    {"create", "FILE [--mode compact|normal|large]", EdbCreate},
+    {"create", "FILE [--mode compact|normal|large] [--force]", EdbCreate},
     {"info", "FILE", EdbInfo},
     {"ls", "FILE [FOLDER]", EdbLs},
-    {"put", "FILE INNER SOURCE", EdbPut},
+    {"put", "FILE INNER SOURCE|-", EdbPut},
     {"get", "FILE INNER DEST", EdbGet},
     {"rm", "FILE INNER", EdbRm},
     {"mv", "FILE OLD NEW", EdbMv},

@@ -9,6 +9,7 @@
 
 #include "engine/storage/files/abstract_file.h"
 #include "engine/storage/record/buffer_log.h"
+#include "engine/storage/record/write_batch.h"
 #include "engine/storage/codec/checksums.h"
 #include "engine/storage/codec/compression_level.h"
 #include "engine/storage/codec/page_cipher.h"
@@ -118,13 +119,12 @@ void TaaBlobStore::LoadBLOBHeadersFromDisk(bool startEmpty) {
   FLog.SetBlobFile(&FDataFile, FIndex.BlockSize());
 }
 
-void TaaBlobStore::SaveBLOBHeadersToDisk(bool complete) {
+void TaaBlobStore::SaveBLOBHeadersToDisk(TFileWriteBatch& batch, bool complete) {
   const bool inJournal = !FModified && FIndex.RecordCount() >= FSavedRecordCount;
   const int64_t journalSize = FJournalEnd - FImageSize + static_cast<int64_t>(FJournal.size());
   if (inJournal && !complete && journalSize <= std::max<int64_t>(FImageSize, kMinJournalSize)) {
     if (FJournal.empty()) return;
-    FIndexFile.SetPosition(FJournalEnd);
-    FIndexFile.WriteBuffer(FJournal.data(), static_cast<int64_t>(FJournal.size()));
+    batch.Write(FIndexFile, FJournalEnd, FJournal.data(), static_cast<int64_t>(FJournal.size()));
     FJournalEnd += static_cast<int64_t>(FJournal.size());
     FJournal.clear();
     return;
@@ -132,14 +132,14 @@ void TaaBlobStore::SaveBLOBHeadersToDisk(bool complete) {
   if (inJournal && complete && journalSize == 0 && FIndex.RecordCount() == FSavedRecordCount) return;
   if (FIndex.RecordCount() == 0) {
     FIndex.Clear();
-    FDataFile.SetSize(0);
+    batch.SetSize(FDataFile, 0);
   }
   const std::vector<uint8_t> image = FIndex.Encode();
   // The file is cut only once the new image is in place: until then the old
   // journal behind it belongs to another image and is not replayed.
-  FIndexFile.SetPosition(0);
-  FIndexFile.WriteBuffer(image.data(), static_cast<int64_t>(image.size()));
-  FIndexFile.SetSize(static_cast<int64_t>(image.size()));
+  batch.RequireJournal();
+  batch.Write(FIndexFile, 0, image.data(), static_cast<int64_t>(image.size()));
+  batch.SetSize(FIndexFile, static_cast<int64_t>(image.size()));
   FModified = false;
   FSavedRecordCount = FIndex.RecordCount();
   FJournal.clear();

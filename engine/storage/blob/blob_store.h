@@ -15,6 +15,7 @@
 #include "engine/storage/record/table_format.h"
 
 class TAbstractFile;
+class TFileWriteBatch;
 class TaaBufferLogArray;
 class TRijndaelCipher;
 
@@ -32,12 +33,14 @@ public:
   // Reads the index; a damaged one raises EBlobIndexCorrupt, unless
   // startEmpty, which replaces it by empty headers (for a repair).
   void LoadBLOBHeadersFromDisk(bool startEmpty);
-  // Writes the index. Unless complete, a flush writes as little as opening
-  // needs to restore the same index: records appended with empty values
-  // are left out (opening adds them back as empty), and values written
-  // since the last image go to the journal behind it, until the journal
-  // grows as large as the image. Complete writes one image alone.
-  void SaveBLOBHeadersToDisk(bool complete);
+  // Hands the writes of the index to the batch. Unless complete, a flush
+  // writes as little as opening needs to restore the same index: records
+  // appended with empty values are left out (opening adds them back as
+  // empty), and values written since the last image go to the journal
+  // behind it, until the journal grows as large as the image. Complete
+  // writes one image alone. A new image replaces the old one in place, so
+  // its batch must go through the table's journal file.
+  void SaveBLOBHeadersToDisk(TFileWriteBatch& batch, bool complete);
   // Adds empty records or drops records at the end until there are
   // recordCount.
   void MatchRecordCount(int64_t recordCount);

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -69,15 +70,49 @@ void SyncFolder(const std::string& fileName) {
   ::close(fd);
 }
 
+// The file a name stands for: the target of a symbolic link, so that a link
+// stays a link and its target is rebuilt; else the name itself.
+std::string ReplacedFileName(const std::string& fileName) {
+  struct stat st;
+  if (::lstat(fileName.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return fileName;
+  char* target = ::realpath(fileName.c_str(), nullptr);
+  if (!target) return fileName;
+  const std::string resolved = target;
+  std::free(target);
+  return resolved;
+}
+
+// Whether the file has names besides this one: the rebuilt file could take
+// only this name, and the others would go on naming the old file. Aside
+// names left by a rebuild killed during its swap do not count.
+bool HasOtherHardLinks(const std::string& fileName) {
+  struct stat st;
+  if (::stat(fileName.c_str(), &st) != 0 || st.st_nlink <= 1) return false;
+  nlink_t others = st.st_nlink - 1;
+  struct stat aside;
+  for (int n = 0; ::lstat((fileName + std::to_string(n)).c_str(), &aside) == 0; ++n)
+    if (aside.st_dev == st.st_dev && aside.st_ino == st.st_ino) --others;
+  return others > 0;
+}
+
 // Puts the rebuilt file in the place of the old one (whose parts are
-// oldParts, part 0 first). False, with the old file in place, when another
-// process writes the old file or the rename fails.
-bool SwapIn(const std::string& fileName, const std::string& rebuiltName, const std::vector<std::string>& oldParts) {
+// oldParts, part 0 first), with the old one's permissions and, as far as
+// the system allows, its owner. False, with the old file in place, when
+// another process writes the old file or the rename fails.
+bool SwapIn(const std::string& linkName, const std::string& rebuiltName, const std::vector<std::string>& oldParts) {
+  const std::string fileName = ReplacedFileName(linkName);
   const int fd = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
   // The write lock is held until the old file has left its name: no writer
   // elsewhere can start on it meanwhile.
-  if (!TryLockFileExclusive(fd)) {
+  struct stat old;
+  if (!TryLockFileExclusive(fd) || ::fstat(fd, &old) != 0) {
+    ::close(fd);
+    return false;
+  }
+  if (::chown(rebuiltName.c_str(), old.st_uid, old.st_gid) != 0)
+    (void)!::chown(rebuiltName.c_str(), static_cast<uid_t>(-1), old.st_gid);
+  if (::chmod(rebuiltName.c_str(), old.st_mode & 07777) != 0) {
     ::close(fd);
     return false;
   }
@@ -246,7 +281,14 @@ bool TESingleFileSystem::InternalRepair(std::string& log, bool deleteDamaged, co
     return false;
   }
 
-  const std::string rebuiltName = RebuiltFileName(FFileName);
+  if (HasOtherHardLinks(FFileName)) {
+    FLastError = kErrRepairReplace;
+    log += kCriticalError + ("TESingleFileSystem.Repair - " + Quoted(FFileName) +
+                             " has other names (hard links), which would go on naming the old file: "
+                             "remove them, or rebuild a copy.\r\n");
+    return false;
+  }
+  const std::string rebuiltName = RebuiltFileName(ReplacedFileName(FFileName));
   const std::string password = newPassword ? std::string(newPassword->Password) : FPassword;
   std::unique_ptr<TESingleFileSystem> target;
   // Closes the new container and deletes all its parts.

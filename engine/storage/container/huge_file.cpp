@@ -422,13 +422,37 @@ bool TESFSHugeFile::RenameFile(const std::string& newName) {
     if (BaseName(newNames.back()).size() >= sizeof(TESFSPartHeader::NextPartName)) return false;
     if (!FInMemory && FileExists(newNames.back())) return false;
   }
-  for (size_t k = 0; k < FParts.size(); ++k) {
-    if (FParts[k]->Rename(newNames[k])) continue;
-    while (k-- > 0) FParts[k]->Rename(oldNames[k]);
+  // The later parts get their new names beside the old ones and the chain
+  // is rewritten to the new names before the first part moves: a process
+  // that dies on the way leaves a chain that opens under the old name, or,
+  // once the first part has moved, under the new one. Old names of later
+  // parts it leaves behind are not part of any chain.
+  auto unlinkNew = [&](size_t count) {
+    if (!FInMemory)
+      for (size_t k = 1; k < count; ++k) ::unlink(newNames[k].c_str());
+  };
+  for (size_t k = 1; k < FParts.size(); ++k) {
+    if (FParts[k]->Link(newNames[k])) continue;
+    unlinkNew(k);
     return false;
   }
+  auto writeChain = [&](const std::vector<std::string>& names) {
+    for (size_t k = 0; k + 1 < FParts.size(); ++k) WritePartHeader(k, BaseName(names[k + 1]));
+  };
+  try {
+    writeChain(newNames);
+  } catch (const std::exception&) {
+    writeChain(oldNames);
+    unlinkNew(FParts.size());
+    return false;
+  }
+  if (!FParts[0]->Rename(newName)) {
+    writeChain(oldNames);
+    unlinkNew(FParts.size());
+    return false;
+  }
+  for (size_t k = 1; k < FParts.size(); ++k) FParts[k]->TakeLinkedName(newNames[k]);
   FFileName = newName;
-  for (size_t k = 0; k + 1 < FParts.size(); ++k) WritePartHeader(k, BaseName(newNames[k + 1]));
   return true;
 }
 

@@ -145,6 +145,15 @@ bool TPartStream::Rename(const std::string& fileName) {
   return true;
 }
 
+bool TPartStream::Link(const std::string& fileName) const {
+  return FFd < 0 || ::link(FFileName.c_str(), fileName.c_str()) == 0;
+}
+
+void TPartStream::TakeLinkedName(const std::string& fileName) {
+  if (FFd >= 0) ::unlink(FFileName.c_str());
+  FFileName = fileName;
+}
+
 std::vector<uint8_t> TPartStream::ReadAll() const {
   if (FFd < 0) return FMemory;
   std::vector<uint8_t> bytes(static_cast<size_t>(FSize));

@@ -43,6 +43,12 @@ class TPartStream {
   // Gives the part a new file name; a disk part is renamed on disk and stays
   // open. False when the system refuses.
   bool Rename(const std::string& fileName);
+  // Renaming in two steps, so that the part has a name at every moment: Link
+  // gives a disk part a second name beside its own (false when the system
+  // refuses), TakeLinkedName removes the old one. A part in memory only
+  // changes its name.
+  bool Link(const std::string& fileName) const;
+  void TakeLinkedName(const std::string& fileName);
 
   // The whole content, for switching a disk part into memory.
   std::vector<uint8_t> ReadAll() const;

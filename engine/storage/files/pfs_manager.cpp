@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/storage/container/huge_file.h"
 #include "engine/storage/files/disk_plain_file_system.h"
 #include "engine/storage/files/esfs_plain_file_system.h"
 #include "engine/storage/files/memory_plain_file_system.h"
@@ -123,7 +124,8 @@ bool TPFSManager::DeletePhysESFS(const std::string& databaseName) {
   std::lock_guard lock(FSection);
   Unregister(databaseName, fsmESFS);
   std::error_code ec;
-  return fs::remove(databaseName, ec);
+  if (!fs::is_regular_file(databaseName, ec)) return false;
+  return TESFSHugeFile(databaseName, -1, false, false, false).DeleteFile();
 }
 
 bool TPFSManager::RenamePhysESFS(const std::string& databaseName, const std::string& newName, bool inMemory) {
@@ -132,12 +134,27 @@ bool TPFSManager::RenamePhysESFS(const std::string& databaseName, const std::str
   Unregister(databaseName, fsmESFS);
   std::error_code ec;
   if (fs::exists(newName, ec)) return false;
+  // A file of one part (or none that opens as a container) is renamed as it
+  // is; later parts are renamed with it and the chain rewritten.
+  bool split = false;
+  {
+    TESFSHugeFile parts(databaseName, -1, false, false, true);
+    split = parts.Open(false) && parts.PartFileNames().size() > 1;
+  }
+  if (split) {
+    TESFSHugeFile parts(databaseName, -1, false, false, false);
+    return parts.Open(false) && parts.RenameFile(newName);
+  }
   fs::rename(databaseName, newName, ec);
   return !ec;
 }
 
 bool TPFSManager::CopyPhysESFS(const std::string& databaseName, const std::string& newName) {
   std::lock_guard lock(FSection);
-  std::error_code ec;
-  return fs::copy_file(databaseName, newName, fs::copy_options::overwrite_existing, ec) && !ec;
+  TESFSHugeFile source(databaseName, -1, false, false, true);
+  try {
+    return source.Open(false) && source.CopyFile(newName);
+  } catch (const std::exception&) {
+    return false;
+  }
 }

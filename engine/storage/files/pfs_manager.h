@@ -29,6 +29,9 @@ public:
   // A new database file (an in-memory one stays registered); false on error.
   bool CreatePhysESFS(const std::string& databaseName, const std::string& password, TDatabaseFileMode fileMode,
                       bool inMemory);
+  // The whole database file, every part of its chain: deleting, renaming
+  // (the chain rewritten to the new part names) and copying (into a new
+  // chain of the same part size). False when the file cannot be had so.
   bool DeletePhysESFS(const std::string& databaseName);
   bool RenamePhysESFS(const std::string& databaseName, const std::string& newName, bool inMemory);
   bool CopyPhysESFS(const std::string& databaseName, const std::string& newName);

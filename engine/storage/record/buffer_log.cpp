@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/storage/files/abstract_file.h"
+#include "engine/storage/record/write_batch.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/memory.h"
 
@@ -68,14 +69,13 @@ bool TaaBufferLogArray::NeedsWriting() const {
          FCopiedBytes > CopiesLimit(now);
 }
 
-void TaaBufferLogArray::WriteOut(int64_t recordCount) {
+void TaaBufferLogArray::WriteOut(int64_t recordCount, TFileWriteBatch& batch) {
   for (const TaaBufferLogRecord& entry : FEntries) {
     if (entry.Operation != roBLOBWrite) continue;
     const uint8_t* data = FCopies[entry.DataIndex].data();
     for (const TaaBlockRun& run : entry.Runs) {
       const int64_t size = static_cast<int64_t>(run.BlockCount) * FBlockSize;
-      FBlobFile->SetPosition(static_cast<int64_t>(run.FirstBlock) * FBlockSize);
-      FBlobFile->WriteBuffer(data, size);
+      batch.Write(*FBlobFile, static_cast<int64_t>(run.FirstBlock) * FBlockSize, data, size);
       data += size;
     }
   }
@@ -84,8 +84,7 @@ void TaaBufferLogArray::WriteOut(int64_t recordCount) {
   int64_t runStart = -1;
   auto writeRun = [&] {
     if (run.empty()) return;
-    FDataFile.SetPosition(FHeaderSize + runStart * FRecordLength);
-    FDataFile.WriteBuffer(run.data(), static_cast<int64_t>(run.size()));
+    batch.Write(FDataFile, FHeaderSize + runStart * FRecordLength, run.data(), static_cast<int64_t>(run.size()));
     run.clear();
   };
   for (const auto& [recNo, entryIndex] : FRecordEntries) {

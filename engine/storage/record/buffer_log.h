@@ -10,6 +10,7 @@
 #include <vector>
 
 class TAbstractFile;
+class TFileWriteBatch;
 
 enum TaaRecordOperation { roMove, roBLOBWrite };
 
@@ -53,9 +54,9 @@ public:
 
   // Whether the log should be written out now.
   bool NeedsWriting() const;
-  // Writes every entry and empties the log. Record images from recordCount
-  // on belong to records deleted since and are dropped.
-  void WriteOut(int64_t recordCount);
+  // Hands every entry to the batch and empties the log. Record images from
+  // recordCount on belong to records deleted since and are dropped.
+  void WriteOut(int64_t recordCount, TFileWriteBatch& batch);
   void Clear();
 
   size_t Count() const { return FEntries.size(); }

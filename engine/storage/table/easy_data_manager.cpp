@@ -5,6 +5,9 @@
 // Writing order: the log's record images first, then the file's length, then
 // the header. A process that dies in between leaves a header that still
 // describes the records it counted, and opening cuts away anything beyond.
+// A flush after which that would not hold, one that moves the last record
+// into a deleted one's slot or writes a new BLOB index image over the old,
+// goes through the table's journal file first (TFileWriteBatch).
 // A flush hands the bytes to the system, which keeps them when the process
 // dies; the files are synced to the medium when the table closes, so that a
 // flush after every post stays cheap.
@@ -18,6 +21,7 @@
 #include "engine/storage/table/easy_database_manager.h"
 #include "engine/storage/index/index_file.h"
 #include "engine/storage/index/table_indexes.h"
+#include "engine/storage/record/write_batch.h"
 #include "engine/storage/codec/page_cipher.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/exception.h"
@@ -26,9 +30,12 @@
 
 namespace {
 
-const char* const kTableFileExts[] = {".dat", ".idx", ".bif", ".bdf"};
+// The journal of a flush under way; it exists only while one is written
+// out, or after its writer died.
+const char* const kJournalExt = ".jnl";
+const char* const kTableFileExts[] = {".dat", ".idx", ".bif", ".bdf", kJournalExt};
 // Deleting goes from the BLOB data to the record file.
-const char* const kDeleteOrder[] = {".bdf", ".bif", ".idx", ".dat"};
+const char* const kDeleteOrder[] = {kJournalExt, ".bdf", ".bif", ".idx", ".dat"};
 
 constexpr int kCacheLargePages = 50;
 constexpr int kCacheSmallPages = 25;
@@ -155,6 +162,9 @@ void TEasyDataManager::CreateTable(const std::vector<TFieldDef>& fieldDefs, cons
   FFileStoreMode = DetectFileStoreMode();
   OpenFiles(true);
   try {
+    // A journal left by an earlier table of that name is not this one's.
+    if (FDatabase.aaFileExists(FileNameOf(kJournalExt), FFileStoreMode))
+      FDatabase.aaDeleteFile(FileNameOf(kJournalExt), FFileStoreMode);
     const std::vector<uint8_t> bytes = EncodeTableHeaders(header, &fields);
     FDataFile->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     FDataFile->FlushBuffers();
@@ -204,7 +214,9 @@ TOpenTableResult TEasyDataManager::OpenTable(bool fastOpen) {
 
 TOpenTableResult TEasyDataManager::LoadTable(bool fastOpen) {
   FWritten = false;
+  FRecordsMoved = false;
   try {
+    ReplayJournal();
     LoadTableHeaders();
     if (!FReadOnly && FDataFile->GetSize() > FLayout.FileSize(FTableHeader.recordCount)) {
       FDataFile->SetSize(FLayout.FileSize(FTableHeader.recordCount));
@@ -249,7 +261,11 @@ void TEasyDataManager::CloseTable() {
   }
   try {
     FlushBuffers();
-    if (FBlobStore && !FReadOnly) FBlobStore->SaveBLOBHeadersToDisk(true);
+    if (FBlobStore && !FReadOnly) {
+      TFileWriteBatch batch = NewBatch();
+      FBlobStore->SaveBLOBHeadersToDisk(batch, true);
+      Commit(batch);
+    }
     FlushIndexesToDisk();
     // A table that was only read has nothing to sync.
     if (!FReadOnly && FWritten)
@@ -403,6 +419,7 @@ int64_t TEasyDataManager::aaDeleteRecord(int currentIndex, int64_t recNo) {
   }
   if (FBlobStore) FBlobStore->aaDeleteBLOBRecord(recNo);
   --FTableHeader.recordCount;
+  FRecordsMoved = true;
   FAllRecBuffer->Truncate(FTableHeader.recordCount);
   CheckBuffersOverflow();
   return position;
@@ -410,14 +427,75 @@ int64_t TEasyDataManager::aaDeleteRecord(int currentIndex, int64_t recNo) {
 
 // ---------------------------------------------------------------- writing out
 
+TFileWriteBatch TEasyDataManager::NewBatch() const {
+  return TFileWriteBatch({FDataFile, FBlobIndexFile, FBlobDataFile});
+}
+
 void TEasyDataManager::WriteChanges() {
   FWritten = true;
   if (FIndexes) FIndexes->BeforeRecordsWritten(*FIndexFile);
-  FBufferLog->WriteOut(FTableHeader.recordCount);
-  if (FBlobStore) FBlobStore->SaveBLOBHeadersToDisk(false);
-  const int64_t exact = FLayout.FileSize(FTableHeader.recordCount);
-  if (FDataFile->GetSize() != exact) FDataFile->SetSize(exact);
-  SaveTableHeaders();
+  TFileWriteBatch batch = NewBatch();
+  FBufferLog->WriteOut(FTableHeader.recordCount, batch);
+  if (FBlobStore) FBlobStore->SaveBLOBHeadersToDisk(batch, false);
+  batch.SetSize(*FDataFile, FLayout.FileSize(FTableHeader.recordCount));
+  const std::vector<uint8_t> header = EncodeTableHeaders(FTableHeader, FFieldsChanged ? &FFieldHeaderList : nullptr);
+  batch.Write(*FDataFile, 0, header.data(), static_cast<int64_t>(header.size()));
+  // A record moved into a deleted one's slot would be there twice, or lost,
+  // if the process died between its image and the header.
+  if (FRecordsMoved) batch.RequireJournal();
+  Commit(batch);
+  FFieldsChanged = false;
+  FRecordsMoved = false;
+}
+
+void TEasyDataManager::Commit(const TFileWriteBatch& batch) {
+  // Files in memory and temporary files do not outlive the process.
+  const bool lasting = FFileStoreMode != fsmInMemory && FFileStoreMode != fsmTemporary;
+  if (!batch.JournalNeeded() || !lasting) {
+    batch.Apply();
+    return;
+  }
+  const std::string name = FileNameOf(kJournalExt);
+  const std::vector<uint8_t> image = batch.Encode();
+  TAbstractFile* journal = FDatabase.OpenFile(name, FFileStoreMode, false, false, true);
+  if (!journal) throw Exception("TEasyDataManager.FlushBuffers - can not create file \"" + name + "\"");
+  try {
+    journal->WriteBuffer(image.data(), static_cast<int64_t>(image.size()));
+  } catch (...) {
+    FDatabase.CloseFile(journal);
+    FDatabase.aaDeleteFile(name, FFileStoreMode);
+    throw;
+  }
+  FDatabase.CloseFile(journal);
+  batch.Apply();
+  // A journal left behind would be replayed over later changes.
+  if (!FDatabase.aaDeleteFile(name, FFileStoreMode))
+    throw Exception("TEasyDataManager.FlushBuffers - can not delete file \"" + name + "\"");
+}
+
+void TEasyDataManager::ReplayJournal() {
+  const std::string name = FileNameOf(kJournalExt);
+  if (FReadOnly || !FDatabase.aaFileExists(name, FFileStoreMode)) return;
+  std::vector<uint8_t> image;
+  TAbstractFile* journal = FDatabase.OpenFile(name, FFileStoreMode, true, false, false);
+  if (!journal) throw Exception("TEasyDataManager.OpenTable - can not open file \"" + name + "\"");
+  try {
+    // A journal cut short may read short; it is not sealed either way.
+    image.resize(static_cast<size_t>(journal->GetSize()));
+    journal->SetPosition(0);
+    image.resize(static_cast<size_t>(std::max<int64_t>(0, journal->Read(image.data(), static_cast<int64_t>(image.size())))));
+  } catch (...) {
+    FDatabase.CloseFile(journal);
+    throw;
+  }
+  FDatabase.CloseFile(journal);
+  TFileWriteBatch batch = NewBatch();
+  if (batch.Decode(image.data(), image.size())) {
+    batch.Apply();
+    FWritten = true;
+  }
+  if (!FDatabase.aaDeleteFile(name, FFileStoreMode))
+    throw Exception("TEasyDataManager.OpenTable - can not delete file \"" + name + "\"");
 }
 
 void TEasyDataManager::FlushBuffers() {
@@ -456,6 +534,7 @@ void TEasyDataManager::EmptyTable() {
   CheckWritable("EmptyTable");
   FTableHeader.recordCount = 0;
   ++FTableHeader.state;
+  FRecordsMoved = true;
   FBufferLog->Clear();
   FAllRecBuffer->Clear();
   FIndexes->Cleared();
@@ -585,7 +664,11 @@ TOpenTableResult TEasyDataManager::LoadBlobStore() {
   }
   FWritten = FWritten || FBlobStore->RecordCount() != FTableHeader.recordCount;
   FBlobStore->MatchRecordCount(FTableHeader.recordCount);
-  if (!FReadOnly) FBlobStore->SaveBLOBHeadersToDisk(false);
+  if (!FReadOnly) {
+    TFileWriteBatch batch = NewBatch();
+    FBlobStore->SaveBLOBHeadersToDisk(batch, false);
+    Commit(batch);
+  }
   return otOk;
 }
 

@@ -23,6 +23,7 @@
 
 class TAbstractFile;
 class TEasyDatabaseManager;
+class TFileWriteBatch;
 class TRijndaelCipher;
 class TTableIndexes;
 
@@ -215,6 +216,13 @@ private:
   void PutRecord(int64_t recNo, const uint8_t* image);
   void NoteRecordID(const uint8_t* recordBuffer);
   void WriteChanges();
+  // A batch over the record and BLOB files.
+  TFileWriteBatch NewBatch() const;
+  // Applies a batch, through the journal file when it asks for one.
+  void Commit(const TFileWriteBatch& batch);
+  // Carries out the flush a writer that died left sealed in the journal
+  // file, and deletes the journal.
+  void ReplayJournal();
   // Reads the BLOB index of an open table with BLOB columns and brings its
   // record count in step with the table's.
   TOpenTableResult LoadBlobStore();
@@ -236,6 +244,7 @@ private:
   int32_t FPageRecordCount = kDefaultPageRecordCount;
   bool FFieldsChanged = false;  // the column definitions in the file are out of date
   bool FWritten = false;        // the files changed since the table opened: synced when it closes
+  bool FRecordsMoved = false;   // records deleted since the last flush
 
   TableHeaderType FTableHeader;
   std::vector<TFieldHeader> FFieldHeaderList;

@@ -195,6 +195,32 @@ TEST_F(EdbDataTest, ExportQuotesAndConvertsEachKindOfValue) {
   EXPECT_EQ(ReadFile(FDir.File("out.csv")), expected);
 }
 
+// Every command that opens an encrypted database asks for its password on a
+// terminal when none is given, and works with the one typed.
+TEST_F(EdbDataTest, CommandsAskForThePasswordOnATerminal) {
+  ASSERT_EQ(Edb("sample db.edb --customers 2", "segredo").Status, 0);
+  struct TCase {
+    const char* Args;
+    const char* Shows;
+  };
+  const TCase cases[] = {
+      {"tables db.edb", "SOLVARIS"},
+      {"schema db.edb SOLVARIS", "Table: SOLVARIS"},
+      {"export db.edb SOLVARIS", "NOME"},
+      {"ls db.edb", "SOLVARIS.dat"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args);
+    const TRun run = EdbOnTerminal(c.Args, "segredo\n");
+    EXPECT_EQ(run.Status, 0) << run.Out;
+    EXPECT_NE(run.Out.find("Password: "), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find(c.Shows), std::string::npos) << run.Out;
+    const TRun wrong = EdbOnTerminal(c.Args, "errado\n");
+    EXPECT_NE(wrong.Status, 0) << wrong.Out;
+    EXPECT_EQ(wrong.Out.find(c.Shows), std::string::npos) << wrong.Out;
+  }
+}
+
 TEST_F(EdbDataTest, BadRequestsAreClearErrors) {
   ASSERT_EQ(Edb("sample db.edb --customers 3").Status, 0);
   struct TCase {

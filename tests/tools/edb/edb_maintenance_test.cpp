@@ -7,6 +7,8 @@
 // with its password), and change the password from each of the places a new
 // password may come from.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -28,7 +30,7 @@ class EdbMaintenanceTest : public EdbTest {
   // A compact-mode container with a file of three pages, a small file, and
   // the pages of a removed file.
   void Sample(const std::string& password = {}) {
-    ASSERT_EQ(Edb("create db.edb --mode compact", password).Status, 0);
+    ASSERT_EQ(Edb("create db.edb --force --mode compact", password).Status, 0);
     Write("big.bin", FBig);
     Write("small.bin", "pequeno");
     Write("gone.bin", std::string(20000, 'g'));
@@ -71,6 +73,46 @@ TEST_F(EdbMaintenanceTest, CompactDropsDeadPages) {
   EXPECT_EQ(Edb("get db.edb small.bin -").Out, "pequeno");
   EXPECT_NE(Edb("compact").Status, 0);
   EXPECT_NE(Edb("compact missing.edb").Status, 0);
+}
+
+// Compact, repair and passwd put a rebuilt file in the old one's place: it
+// keeps the old one's permissions and owner, a symbolic link stays a link to
+// the rebuilt file, and a file with other hard links is refused, since they
+// would go on naming the old file.
+TEST_F(EdbMaintenanceTest, TheRebuiltFileTakesThePlaceOfTheOldOne) {
+  namespace fs = std::filesystem;
+  Sample();
+  const std::string db = FDir.File("db.edb");
+  const char* const commands[] = {"compact", "repair", "passwd"};
+  for (const char* command : commands) {
+    SCOPED_TRACE(command);
+    fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_EQ(chown(db.c_str(), 1234, 5678), 0);
+    fs::create_symlink(db, FDir.File("link.edb"));
+    const TRun run = Edb(std::string(command) + " link.edb", {}, "segredo");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(fs::is_symlink(FDir.File("link.edb")));
+    EXPECT_EQ(fs::status(db).permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    struct stat st;
+    ASSERT_EQ(stat(db.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+    fs::remove(FDir.File("link.edb"));
+    // passwd enciphered the file with "segredo"; the other two keep it plain.
+    const std::string password = command == std::string("passwd") ? "segredo" : "";
+    EXPECT_EQ(Edb("get db.edb small.bin -", password).Out, "pequeno");
+    EXPECT_FALSE(Leftover());
+  }
+  fs::create_hard_link(db, FDir.File("other.edb"));
+  for (const char* command : commands) {
+    SCOPED_TRACE(command);
+    const TRun run = Edb(std::string(command) + " db.edb", "segredo", "outro");
+    EXPECT_NE(run.Status, 0);
+    EXPECT_NE((run.Out + run.Err).find("hard links"), std::string::npos) << run.Out << run.Err;
+    EXPECT_TRUE(fs::equivalent(db, FDir.File("other.edb")));
+    EXPECT_EQ(Edb("get other.edb small.bin -", "segredo").Out, "pequeno");
+  }
 }
 
 TEST_F(EdbMaintenanceTest, RepairOfADamagedPage) {

@@ -10,12 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/storage/container/huge_file.h"
+#include "engine/storage/container/single_file_system.h"
+#include "engine/storage/table/easy_data_manager.h"
 #include "engine/storage/table/easy_database_manager.h"
 #include "engine/storage/files/memory_plain_file_system.h"
 #include "engine/storage/files/pfs_manager.h"
 #include "platform/sys/exception.h"
 #include "tests/support/file_bytes.h"
 #include "platform/sys/temp_dir.h"
+#include "tests/support/killed_writer.h"
 
 namespace {
 
@@ -250,6 +254,120 @@ TEST(DatabaseManagerTest, InMemoryFilesStartAsCopiesOfTheStoredOnes) {
   stored->ReadBuffer(back, 6);
   EXPECT_EQ(std::string(back, 6), "stored");
   db.CloseFile(stored);
+}
+
+// ---------------------------------------------------------------- a database file in parts
+
+constexpr int kSplitRecords = 40;
+
+std::string SplitRecordName(int i) { return "CLIENTE " + std::to_string(i); }
+
+// A database file in parts of 4096 bytes holding table T of kSplitRecords
+// records.
+std::string CreateSplitDatabase(const TTempDir& dir) {
+  const std::string name = dir.File("db.edb");
+  { TESingleFileSystem container(name, kOpenCreate, {}, {}, {}, false, 4096, 8, 4096); }
+  {
+    TEasyDatabaseManager db(name);
+    TEasyDataManager table("T", db);
+    table.CreateTable({{"NOME", ftString, 20}});
+    EXPECT_EQ(table.OpenTable(), otOk);
+    std::vector<uint8_t> record(table.Layout().recInfoBufferSize);
+    for (int i = 0; i < kSplitRecords; ++i) {
+      std::fill(record.begin(), record.end(), 0);
+      const std::string text = SplitRecordName(i);
+      std::copy(text.begin(), text.end(), record.begin());
+      table.Layout().SetRecordID(record.data(), static_cast<uint32_t>(i + 1));
+      table.aaAddRecord(record.data(), -1);
+    }
+    table.CloseTable();
+  }
+  TPFSManager::Instance().ClosePhysESFS(name);
+  return name;
+}
+
+// The part files of a database file, sorted; none when it does not open.
+std::vector<std::string> PartsOf(const std::string& name) {
+  TESFSHugeFile file(name, -1, false, false, true);
+  std::vector<std::string> parts = file.Open(false) ? file.PartFileNames() : std::vector<std::string>();
+  std::sort(parts.begin(), parts.end());
+  return parts;
+}
+
+// Whether the database opens read-only and its table T holds every record.
+bool HoldsTheSplitTable(const std::string& name) {
+  bool whole = false;
+  {
+    TEasyDatabaseManager db(name, "", dfmNormal, false, true);
+    TEasyDataManager table("T", db);
+    if (std::filesystem::exists(name) && table.OpenTable() == otOk && table.RecordCount() == kSplitRecords) {
+      std::vector<uint8_t> record(table.Layout().recInfoBufferSize);
+      whole = true;
+      for (int i = 0; i < kSplitRecords; ++i) {
+        table.ReadRecord(i, record.data());
+        whole = whole && reinterpret_cast<const char*>(record.data()) == SplitRecordName(i);
+      }
+      table.CloseTable();
+    }
+  }
+  TPFSManager::Instance().ClosePhysESFS(name);
+  return whole;
+}
+
+std::vector<std::string> FilesIn(const TTempDir& dir) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Copying, renaming and deleting take every part along: a copy has parts of
+// its own, so that it outlives the original.
+TEST(DatabaseManagerTest, ASplitDatabaseFileIsCopiedRenamedAndDeletedWithAllItsParts) {
+  TTempDir dir;
+  const std::string name = CreateSplitDatabase(dir);
+  const size_t parts = PartsOf(name).size();
+  ASSERT_GT(parts, 2u);
+  const std::string copy = dir.File("copy.edb");
+  ASSERT_TRUE(TEasyDatabaseManager(name).CopyDatabase(copy));
+  EXPECT_EQ(PartsOf(copy).size(), parts);
+  for (const std::string& part : PartsOf(copy)) EXPECT_EQ(part.rfind(copy, 0), 0u) << part;
+  ASSERT_TRUE(TEasyDatabaseManager(name).DeleteDatabase());
+  for (const std::string& file : FilesIn(dir)) EXPECT_EQ(file.rfind(copy, 0), 0u) << file;
+  EXPECT_TRUE(HoldsTheSplitTable(copy));
+
+  const std::string moved = dir.File("moved.edb");
+  ASSERT_TRUE(TEasyDatabaseManager(copy).RenameDatabase(moved));
+  EXPECT_EQ(FilesIn(dir), PartsOf(moved));
+  EXPECT_EQ(PartsOf(moved).size(), parts);
+  EXPECT_TRUE(HoldsTheSplitTable(moved));
+  ASSERT_TRUE(TEasyDatabaseManager(moved).DeleteDatabase());
+  EXPECT_TRUE(FilesIn(dir).empty());
+}
+
+// A process killed at any point of renaming a database file in parts leaves
+// one that opens whole under the old name or the new.
+TEST(DatabaseManagerTest, ARenameKilledAtAnyPointLeavesTheDatabaseUnderOneOfItsNames) {
+  const TTempDir pristine;
+  ASSERT_GT(PartsOf(CreateSplitDatabase(pristine)).size(), 2u);
+  bool killed = true;
+  for (int change = 1; killed && change < 200; ++change) {
+    SCOPED_TRACE("killed at change " + std::to_string(change));
+    TTempDir dir;
+    for (const auto& part : std::filesystem::directory_iterator(pristine.Path()))
+      std::filesystem::copy_file(part.path(), dir.Path() / part.path().filename());
+    const std::string name = dir.File("db.edb");
+    const std::string moved = dir.File("moved.edb");
+    killed = RunKilledAtFileChange(change, [] {}, [&] {
+      if (!TEasyDatabaseManager(name).RenameDatabase(moved)) _exit(5);
+    });
+    if (killed) {
+      EXPECT_TRUE(HoldsTheSplitTable(name) || HoldsTheSplitTable(moved));
+    } else {
+      EXPECT_TRUE(HoldsTheSplitTable(moved));
+    }
+  }
+  EXPECT_FALSE(killed) << "the rename never got through";
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "engine/storage/codec/checksums.h"
 #include "engine/storage/table/easy_data_manager.h"
 #include "engine/storage/table/easy_database_manager.h"
+#include "engine/storage/table/table_check.h"
 #include "engine/storage/index/index_order.h"
 #include "engine/storage/files/pfs_manager.h"
 #include "engine/storage/record/record_cache.h"
@@ -877,6 +878,124 @@ TEST(ProcessTest, AKilledWriterLosesNoCompletedPost) {
     EXPECT_TRUE(holds == PostsAfter(completed) || holds == PostsAfter(completed + 1)) << "completed " << completed;
     table.CloseTable();
     TPFSManager::Instance().ClosePhysESFS(name);
+  }
+}
+
+// ---------------------------------------------------------------- a writer killed inside one operation
+
+// A table of five customers with a memo each and an index on the name.
+const std::vector<TFieldDef> kNotedFields = {{"NOME", ftString, 20}, {"OBS", ftMemo}};
+constexpr int kNotedObs = 1;
+constexpr int kNotedRecords = 5;
+
+std::string NoteOf(uint32_t id) { return std::string(700, static_cast<char>('a' + id)); }
+
+void AddNotedRecord(TEasyDataManager& table, uint32_t id) {
+  TBytes record(table.Layout().recInfoBufferSize, 0);
+  const std::string name = "CLIENTE " + std::to_string(id);
+  std::memcpy(record.data(), name.c_str(), name.size());
+  table.Layout().SetRecordID(record.data(), id);
+  const int64_t recNo = table.RecordCount();
+  table.aaAddRecord(record.data(), -1);
+  table.aaWriteBLOBValue(NoteOf(id), kNotedObs, recNo);
+}
+
+void CreateNotedTable(const std::string& name, bool databaseFile) {
+  TEasyDatabaseManager db(name);
+  if (databaseFile) db.CreateDatabase();
+  TEasyDataManager table("T", db);
+  table.CreateTable(kNotedFields, {{"PorNome", "NOME"}});
+  EXPECT_EQ(table.OpenTable(), otOk);
+  for (uint32_t id = 1; id <= kNotedRecords; ++id) AddNotedRecord(table, id);
+  table.CloseTable();
+  TPFSManager::Instance().ClosePhysESFS(name);
+}
+
+// The record IDs the table holds, in physical order, each checked against
+// its memo and its place in the name index.
+std::vector<uint32_t> NotedIDs(TEasyDataManager& table) {
+  std::vector<uint32_t> ids;
+  TBytes record(table.Layout().recInfoBufferSize);
+  for (int64_t r = 0; r < table.RecordCount(); ++r) {
+    table.ReadRecord(r, record.data());
+    const auto id = static_cast<uint32_t>(table.Layout().RecordID(record.data()));
+    EXPECT_TRUE(table.aaReadBLOBValue(kNotedObs, r) == NoteOf(id)) << "the memo of record " << r;
+    ids.push_back(id);
+  }
+  const TIndexOrder& byName = table.IndexOrder(table.InternalGetIndexNo("PorNome"));
+  EXPECT_EQ(static_cast<int64_t>(byName.size()), table.RecordCount());
+  for (size_t i = 0; i < byName.size() && i < ids.size(); ++i) {
+    if (byName[i] < 0 || byName[i] >= static_cast<int32_t>(ids.size())) {
+      ADD_FAILURE() << "index entry " << i << " is " << byName[i];
+    } else if (i > 0) {
+      EXPECT_LT(std::to_string(ids[byName[i - 1]]), std::to_string(ids[byName[i]])) << "index entry " << i;
+    }
+  }
+  return ids;
+}
+
+// A child deletes records (or writes a memo) and closes the table, and is
+// killed before each change it makes to a file in turn, until it gets
+// through. After each death the table opens, holds every record exactly
+// once with its own memo, either before or after the whole operation, its
+// index agrees, and the integrity check finds nothing.
+TEST(ProcessTest, AWriterKilledAtAnyPointOfAnOperationLeavesTheTableWholeOrUntouched) {
+  struct TCase {
+    const char* What;
+    std::vector<int64_t> Deletes;  // physical record numbers, in turn
+    std::vector<uint32_t> After;   // the IDs in physical order once done
+  };
+  const TCase cases[] = {
+      {"delete the first record", {0}, {5, 2, 3, 4}},
+      {"delete two records in one flush", {1, 0}, {4, 5, 3}},
+      {"delete the last record", {4}, {1, 2, 3, 4}},
+      {"a memo written, then the BLOB index rewritten at close", {}, {1, 2, 3, 4, 5}},
+  };
+  const std::vector<uint32_t> before = {1, 2, 3, 4, 5};
+  for (const bool databaseFile : {true, false}) {
+    // Each try starts from a copy of one table made here.
+    const TTempDir pristine;
+    CreateNotedTable(databaseFile ? pristine.File("db.edb") : pristine.Path().string(), databaseFile);
+    for (const TCase& c : cases) {
+      bool killed = true;
+      for (int change = 1; killed && change < 1000; ++change) {
+        SCOPED_TRACE(std::string(c.What) + (databaseFile ? " in a database file" : " in a directory") +
+                     ", killed at change " + std::to_string(change));
+        TTempDir dir;
+        for (const auto& file : std::filesystem::directory_iterator(pristine.Path()))
+          std::filesystem::copy_file(file.path(), dir.Path() / file.path().filename());
+        const std::string name = databaseFile ? dir.File("db.edb") : dir.Path().string();
+        std::unique_ptr<TEasyDatabaseManager> db;
+        std::unique_ptr<TEasyDataManager> table;
+        killed = RunKilledAtFileChange(
+            change,
+            [&] {
+              db = std::make_unique<TEasyDatabaseManager>(name);
+              table = std::make_unique<TEasyDataManager>("T", *db);
+              if (table->OpenTable() != otOk) _exit(4);
+            },
+            [&] {
+              for (const int64_t recNo : c.Deletes) table->aaDeleteRecord(-1, recNo);
+              if (c.Deletes.empty()) table->aaWriteBLOBValue(NoteOf(3), kNotedObs, 2);
+              table->FlushBuffers();
+              table->CloseTable();
+            });
+        {
+          TEasyDatabaseManager reopened(name);
+          TEasyDataManager again("T", reopened);
+          ASSERT_EQ(again.OpenTable(), otOk);
+          const std::vector<uint32_t> ids = NotedIDs(again);
+          EXPECT_TRUE(ids == before || ids == c.After) << ::testing::PrintToString(ids);
+          again.CloseTable();
+        }
+        TPFSManager::Instance().ClosePhysESFS(name);
+        TEasyDatabaseManager checked(name, "", dfmNormal, false, true);
+        const TTableCheckResult check = CheckTables(checked, "");
+        for (const TCheckFinding& f : check.Findings) ADD_FAILURE() << f.Place << ": " << f.Text;
+        TPFSManager::Instance().ClosePhysESFS(name);
+      }
+      EXPECT_FALSE(killed) << c.What << ": the child never got through";
+    }
   }
 }
 

@@ -1,0 +1,91 @@
+// edb's output files: written beside, renamed into place.
+#include "tools/edb/edb_output.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "engine/storage/container/huge_file.h"
+#include "platform/sys/exception.h"
+
+namespace {
+
+bool IsStandardOutput(const std::string& fileName) { return fileName.empty() || fileName == "-"; }
+
+// Whether path names the database file or one of its parts, under whatever
+// name (a link, another hard link).
+bool IsPartOfDatabase(const std::string& path, const std::string& databaseName) {
+  struct stat out;
+  if (::stat(path.c_str(), &out) != 0) return false;
+  std::vector<std::string> parts = {databaseName};
+  TESFSHugeFile file(databaseName, -1, false, false, true);
+  if (file.Open(false)) parts = file.PartFileNames();
+  for (const std::string& part : parts) {
+    struct stat st;
+    if (::stat(part.c_str(), &st) == 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TEdbOutput::TEdbOutput(const std::string& fileName, const std::string& databaseName)
+    : FName(IsStandardOutput(fileName) ? "standard output" : fileName) {
+  if (IsStandardOutput(fileName)) {
+    FFile = stdout;
+    return;
+  }
+  if (IsPartOfDatabase(fileName, databaseName))
+    throw Exception(fileName + " is the database file itself (or a part of it); give another output file");
+  // A symbolic link stays one: the file it names receives the output.
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path target = fs::is_symlink(fileName, ec) ? fs::weakly_canonical(fileName, ec) : fs::path(fileName);
+  FTarget = ec ? fileName : target.string();
+  const fs::path folder = fs::path(FTarget).parent_path();
+  std::string pattern = (folder / ("." + fs::path(FTarget).filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) throw EInOutError("cannot create " + fileName + ": " + std::strerror(errno));
+  FTemporary = pattern;
+  // The permissions of the file replaced, or those a new file gets.
+  struct stat st;
+  mode_t mode;
+  if (::stat(FTarget.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  ::fchmod(fd, mode);
+  FFile = ::fdopen(fd, "wb");
+  if (!FFile) {
+    ::close(fd);
+    throw EInOutError("cannot create " + fileName + ": " + std::strerror(errno));
+  }
+}
+
+TEdbOutput::~TEdbOutput() {
+  if (FFile && FFile != stdout) std::fclose(FFile);
+  if (!FTemporary.empty()) ::unlink(FTemporary.c_str());
+}
+
+void TEdbOutput::Write(const void* data, size_t size) {
+  if (std::fwrite(data, 1, size, FFile) != size) throw EInOutError("cannot write to " + FName);
+}
+
+void TEdbOutput::Commit() {
+  if (FFile == stdout) {
+    if (std::fflush(stdout) != 0) throw EInOutError("cannot write to " + FName);
+    return;
+  }
+  const bool closed = std::fclose(FFile) == 0;
+  FFile = nullptr;
+  if (!closed || ::rename(FTemporary.c_str(), FTarget.c_str()) != 0)
+    throw EInOutError("cannot write to " + FName + ": " + std::strerror(errno));
+  FTemporary.clear();
+}

@@ -1,0 +1,29 @@
+// TEdbOutput: a file edb writes out of a database (an export, an inner file
+// copied out). It is written under a temporary name beside the target and
+// renamed into place only once complete, so that a command that fails
+// leaves no partial file and an existing file as it was. A name that is the
+// database file itself, or one of its parts, is refused. "-" (or no name)
+// is standard output.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+class TEdbOutput {
+public:
+  TEdbOutput(const std::string& fileName, const std::string& databaseName);
+  // Removes the temporary file unless Commit put it in place.
+  ~TEdbOutput();
+  TEdbOutput(const TEdbOutput&) = delete;
+  TEdbOutput& operator=(const TEdbOutput&) = delete;
+
+  void Write(const void* data, size_t size);
+  // Closes the file and renames it into place; raises when that fails.
+  void Commit();
+
+private:
+  std::string FName;    // as given, for messages
+  std::string FTarget;  // the file that receives the output (a link's target)
+  std::string FTemporary;
+  std::FILE* FFile = nullptr;
+};
