@@ -424,7 +424,7 @@ int TDataSet::MoveBy(int distance) {
 void TDataSet::Resync(bool exact) {
   if (exact) {
     CursorPosChanged();
-    if (GetRecord(FBuffers[FRecordCount], gmCurrent, true) != grOK) Error(SRecordNotFound);
+    if (GetRecord(FBuffers[FRecordCount], gmCurrent, false) != grOK) Error(SRecordNotFound);
   } else if (GetRecord(FBuffers[FRecordCount], gmCurrent, false) != grOK &&
              GetRecord(FBuffers[FRecordCount], gmNext, false) != grOK &&
              GetRecord(FBuffers[FRecordCount], gmPrior, false) != grOK) {
@@ -464,7 +464,7 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark) {
   CheckBrowseMode();
   Fire(BeforeScroll);
   InternalGotoBookmark(bookmark.data());
-  Resync(false);
+  Resync(true);
   Fire(AfterScroll);
 }
 

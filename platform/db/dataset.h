@@ -217,6 +217,8 @@ protected:
   void ClearBuffers();
   void CursorPosChanged() { FCurrentRecord = -1; }
   void UpdateCursorPos();
+  // Fills the ring again around the cursor's record; exact: the cursor was
+  // just set and its record must be there ("Record not found").
   void Resync(bool exact);
   // Calculates the calculated fields of a buffer (OnCalcFields in the
   // calculating state).

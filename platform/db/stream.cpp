@@ -5,21 +5,21 @@
 #include <cstring>
 
 int64_t TStream::Size() {
-  const int64_t position = Seek(0, soCurrent);
-  const int64_t size = Seek(0, soEnd);
-  Seek(position, soBeginning);
+  const int64_t position = Seek(0, soFromCurrent);
+  const int64_t size = Seek(0, soFromEnd);
+  Seek(position, soFromBeginning);
   return size;
 }
 
 std::string TStream::ReadAll() {
-  Seek(0, soBeginning);
+  Seek(0, soFromBeginning);
   std::string data(static_cast<size_t>(Size()), '\0');
   data.resize(static_cast<size_t>(Read(data.data(), static_cast<int64_t>(data.size()))));
   return data;
 }
 
 void TStream::WriteAll(std::string_view data) {
-  Seek(0, soBeginning);
+  Seek(0, soFromBeginning);
   Write(data.data(), static_cast<int64_t>(data.size()));
 }
 
@@ -39,8 +39,8 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
   return count;
 }
 
-int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
-  const int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? FPosition : static_cast<int64_t>(FData.size());
+int64_t TMemoryStream::Seek(int64_t offset, TStreamOrigin origin) {
+  const int64_t base = origin == soFromBeginning ? 0 : origin == soFromCurrent ? FPosition : static_cast<int64_t>(FData.size());
   FPosition = std::max<int64_t>(base + offset, 0);
   return FPosition;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-enum TSeekOrigin { soBeginning, soCurrent, soEnd };
+enum TStreamOrigin { soFromBeginning, soFromCurrent, soFromEnd };
 
 class TStream {
 public:
@@ -15,8 +15,8 @@ public:
   virtual int64_t Read(void* buffer, int64_t count) = 0;
   virtual int64_t Write(const void* buffer, int64_t count) = 0;
   // The new position.
-  virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
-  int64_t Position() { return Seek(0, soCurrent); }
+  virtual int64_t Seek(int64_t offset, TStreamOrigin origin) = 0;
+  int64_t Position() { return Seek(0, soFromCurrent); }
   int64_t Size();
 
   // The whole content, and replacing it.
@@ -28,7 +28,7 @@ class TMemoryStream : public TStream {
 public:
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;
-  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Seek(int64_t offset, TStreamOrigin origin) override;
   // Cuts the content at the position.
   void Truncate() { FData.resize(static_cast<size_t>(FPosition)); }
   void Clear() { FData.clear(); FPosition = 0; }
