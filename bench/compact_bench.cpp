@@ -18,9 +18,9 @@
 #include "bench/customer_workload.h"
 #include "bench/engine_customer_file.h"
 #include "bench/sqlite_customer_file.h"
-#include "engine/storage/easy_data_manager.h"
-#include "engine/storage/page_file_manager.h"
-#include "engine/storage/single_file_system.h"
+#include "engine/storage/table/easy_data_manager.h"
+#include "engine/storage/container/page_file_manager.h"
+#include "engine/storage/container/single_file_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

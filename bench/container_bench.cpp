@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/single_file_system.h"
+#include "engine/storage/container/single_file_system.h"
 
 namespace {
 

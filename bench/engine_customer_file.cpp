@@ -3,8 +3,8 @@
 
 #include <stdexcept>
 
-#include "engine/storage/easy_data_manager.h"
-#include "engine/storage/easy_database_manager.h"
+#include "engine/storage/table/easy_data_manager.h"
+#include "engine/storage/table/easy_database_manager.h"
 #include "tools/edb/customer_record.h"
 
 TEngineCustomerFile::TEngineCustomerFile(const std::string& fileName, bool create)

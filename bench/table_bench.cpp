@@ -21,7 +21,7 @@
 #include "bench/engine_customer_file.h"
 #include "bench/process_io.h"
 #include "bench/sqlite_customer_file.h"
-#include "engine/storage/easy_data_manager.h"
+#include "engine/storage/table/easy_data_manager.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/single_file_system.h"
+#include "engine/storage/container/single_file_system.h"
 
 class TEasyDatabaseHandle;
 class TEasyDataset;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/easy_database_manager.h"
+#include "engine/storage/table/easy_database_manager.h"
 
 class TEasyDatabase;
 class TEasyDataset;

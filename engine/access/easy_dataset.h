@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/index_order.h"
+#include "engine/storage/index/index_order.h"
 #include "platform/db/dataset.h"
 
 class TEasyDatabase;

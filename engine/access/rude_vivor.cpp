@@ -3,8 +3,8 @@
 
 #include "engine/access/easy_database_handle.h"
 #include "engine/access/easy_session.h"
-#include "engine/storage/easy_data_manager.h"
-#include "engine/storage/table_format.h"
+#include "engine/storage/table/easy_data_manager.h"
+#include "engine/storage/record/table_format.h"
 #include "platform/sys/exception.h"
 
 class TRudeVivor::TTableOperation {

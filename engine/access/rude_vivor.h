@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/access/easy_dataset.h"
-#include "engine/storage/compression_level.h"
+#include "engine/storage/codec/compression_level.h"
 
 class TRudeVivor : public TEasyDataset {
 public:

@@ -13,9 +13,33 @@ std::string MessageOf(int32_t errorCode) {
   return messages[static_cast<size_t>(errorCode)];
 }
 
+// The text arguments echo what the user wrote (SQL, names, values): their
+// control characters are shown as "\x1b" so that a message printed to a
+// terminal cannot drive it.
+std::string EscapeControlCharacters(const std::string& text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0f];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string BuildMessage(int32_t nativeError, std::string_view componentName, const TFormatArgs* args) {
   std::string text = MessageOf(ETblException::ErrorCodeOf(nativeError));
-  if (args) text = Format(text, *args);
+  if (args) {
+    TFormatArgs shown = *args;
+    for (TFormatArg& arg : shown)
+      if (auto* argText = std::get_if<std::string>(&arg)) *argText = EscapeControlCharacters(*argText);
+    text = Format(text, shown);
+  }
   if (!componentName.empty()) text = std::string(componentName) + ": " + text;
   std::string code = Format("%5d", {int64_t{nativeError}});
   std::replace(code.begin(), code.end(), ' ', '0');

@@ -14,7 +14,8 @@ public:
   // componentName: the name of the component on whose behalf the error is
   // raised; empty for none. The message comes without arguments.
   ETblException(int32_t nativeError, std::string_view componentName);
-  // The same, with the message formatted with args.
+  // The same, with the message formatted with args; control characters in
+  // the text arguments are shown escaped ("\x1b").
   ETblException(int32_t nativeError, std::string_view componentName, const TFormatArgs& args);
 
   int32_t NativeError() const noexcept { return FNativeError; }

@@ -11,6 +11,12 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// A control character that is no blank: it would slip unseen into a name or a
+// word (a table "t" followed by NUL), so only quoted literals may hold one.
+bool IsControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte < 0x20 || byte == 0x7f) && !IsBlank(c);
+}
 // Characters that end any word or number in progress and start a token.
 bool EndsToken(char c) {
   switch (c) {
@@ -25,7 +31,9 @@ bool EndsToken(char c) {
   throw ETblException(nativeError, "", {int64_t{line}, int64_t{column}});
 }
 
-[[noreturn]] void RaiseBadNumber(char c, int32_t line, int32_t column) {
+// A character that may not stand where it is: in a number, or a control
+// character outside a quoted literal.
+[[noreturn]] void RaiseInvalidSymbol(char c, int32_t line, int32_t column) {
   throw ETblException(44, "", {std::string(1, c), int64_t{line}, int64_t{column}});
 }
 
@@ -102,6 +110,8 @@ public:
         CheckBalance();
         FCommandOpen = false;
         Advance();
+      } else if (IsControl(c)) {
+        RaiseInvalidSymbol(c, FLine, FColumn);
       } else if (IsBlank(c)) {
         EndToken();
         Advance();
@@ -229,13 +239,13 @@ private:
           FTokenText.clear();
           return true;
         }
-        if (!(IsHexDigit(c) || c == '.' || c == '+' || c == '-')) RaiseBadNumber(c, FLine, FColumn);
+        if (!(IsHexDigit(c) || c == '.' || c == '+' || c == '-')) RaiseInvalidSymbol(c, FLine, FColumn);
         FTokenText += c;
         return true;
       case pkHexNumber:
         // A sign ends a hexadecimal number: "E" is a digit here, not an exponent.
         if (c == '+' || c == '-') return false;
-        if (!IsHexDigit(c)) RaiseBadNumber(c, FLine, FColumn);
+        if (!IsHexDigit(c)) RaiseInvalidSymbol(c, FLine, FColumn);
         FTokenText += c;
         return true;
       case pkNone:
@@ -258,6 +268,7 @@ private:
         return;
       }
       char c = FText[FPos];
+      if (closer == ']' && IsControl(c)) RaiseInvalidSymbol(c, FLine, FColumn);  // a name, not a value
       Advance();
       if (c == closer) {
         if (Peek(0) != closer) break;
@@ -297,7 +308,8 @@ private:
   }
 
   std::string HexToDecimal(const std::string& digits) const {
-    if (digits.empty() || digits.size() > 16) RaiseBadNumber(digits.empty() ? '$' : digits[16], FTokenLine, FTokenColumn);
+    if (digits.empty() || digits.size() > 16)
+      RaiseInvalidSymbol(digits.empty() ? '$' : digits[16], FTokenLine, FTokenColumn);
     uint64_t value = 0;
     for (char c : digits) value = value * 16 + static_cast<uint64_t>(IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
     return std::to_string(static_cast<int64_t>(value));

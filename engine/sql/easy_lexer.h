@@ -12,8 +12,9 @@
 class TEasyLexer {
 public:
   // Tokenizes the whole script at once; raises ETblException (native 1, 2,
-  // 3 or 44) for unbalanced parentheses, an unterminated literal or a bad
-  // number. params may be null.
+  // 3 or 44) for unbalanced parentheses, an unterminated literal, a bad
+  // number or a control character outside a quoted literal. params may be
+  // null.
   TEasyLexer(std::string sqlScript, const TParams* params);
 
   int32_t NumCommands() const { return static_cast<int32_t>(FCommands.size()); }
@@ -35,6 +36,12 @@ public:
   // Advances until a token of one of the kinds; false at the end.
   bool GetNextSpecifiedToken(TToken& token, TTokenTypes tokenTypes);
 
+  // How many levels of nesting the parsers reading the current command have
+  // open. Every parser of a statement (the command's and those of its
+  // conditions and expressions) counts here, so that one bound holds for the
+  // whole statement.
+  int32_t& NestingDepth() { return FNestingDepth; }
+
   // Diagnostic dump: every command and its tokens, one per line; with
   // details the reserved word, kind, line and column of each token.
   std::string Test(bool showDetails) const;
@@ -46,4 +53,5 @@ private:
   const TParams* FParams;
   std::vector<TSQLCommand> FCommands;
   int32_t FCurrentCommandNo = -1;
+  int32_t FNestingDepth = 0;
 };

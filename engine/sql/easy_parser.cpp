@@ -53,11 +53,11 @@ bool TEasyParser::IsName(const TToken& token, bool withReserved) {
 TEasyParser::TNestingGuard::TNestingGuard(TEasyParser& parser) : FParser(parser) { Deepen(); }
 
 void TEasyParser::TNestingGuard::Deepen() {
-  if (FParser.FNestingDepth >= kMaxSqlNestingDepth) {
+  int32_t& depth = FParser.FLex->NestingDepth();
+  if (depth >= kMaxSqlNestingDepth) {
     const TToken& at = FParser.Token;
-    throw Exception("SQL text nested too deeply (more than " + std::to_string(kMaxSqlNestingDepth) +
-                    " levels) at line " + std::to_string(at.LineNum) + ", column " + std::to_string(at.ColumnNum));
+    throw ETblException(1095, "", {int64_t{kMaxSqlNestingDepth}, int64_t{at.LineNum}, int64_t{at.ColumnNum}});
   }
-  ++FParser.FNestingDepth;
+  ++depth;
   ++FLevels;
 }

@@ -7,10 +7,11 @@
 
 #include "engine/sql/easy_lexer.h"
 
-// How deeply SQL constructs may nest: every parenthesis, function argument
-// list, sub-condition, joined or combined query and every link of a chain of
-// OR or multiplicative operators takes one level or two. Deeper text is
-// refused with a plain exception rather than exhausting the stack.
+// How deeply the constructs of one statement may nest: every parenthesis,
+// function argument list, sub-condition, sub-query, joined or combined query
+// and every link of a chain of OR or multiplicative operators takes one level
+// or two. Deeper text is refused with native error 1095 rather than
+// exhausting the stack.
 constexpr int kMaxSqlNestingDepth = 256;
 
 class TEasyParser {
@@ -44,12 +45,12 @@ protected:
 
   [[noreturn]] void Error(int32_t nativeErrorCode) const { Error(nativeErrorCode, Token); }
 
-  // Counts one level of nesting for as long as it lives; Deepen adds one
-  // more (a chain that grows a left-deep tree).
+  // Counts one level of nesting of the statement for as long as it lives;
+  // Deepen adds one more (a chain that grows a left-deep tree).
   class TNestingGuard {
   public:
     explicit TNestingGuard(TEasyParser& parser);
-    ~TNestingGuard() { FParser.FNestingDepth -= FLevels; }
+    ~TNestingGuard() { FParser.FLex->NestingDepth() -= FLevels; }
     TNestingGuard(const TNestingGuard&) = delete;
     TNestingGuard& operator=(const TNestingGuard&) = delete;
     void Deepen();
@@ -61,7 +62,4 @@ protected:
 
   TEasyLexer* FLex;
   TToken Token;
-
-private:
-  int FNestingDepth = 0;
 };

@@ -816,12 +816,19 @@ TETblExprNodePtr TETblExpression::DatePartFunction() {
 bool TETblExpression::AtSubQuery() const { return AtKind(tktLeftParenthesis) && NextIs(rwSELECT); }
 
 std::string TETblExpression::SubQueryText() {
+  // The sub-query is parsed on its own only when it runs. Its parentheses
+  // (those of the sub-queries inside it among them) count here as levels of
+  // this statement, so that no chain of sub-queries nests beyond the bound.
+  TNestingGuard nesting(*this);
   GetNextToken();  // "("
   std::string text;
   bool afterDot = true;  // no blank before the first token
-  for (int depth = 1;;) {
+  for (int depth = 1, deepest = 1;;) {
     if (AtKind(tktNone)) return text;  // cannot happen: the lexer balanced the parentheses
-    if (AtKind(tktLeftParenthesis)) ++depth;
+    if (AtKind(tktLeftParenthesis) && ++depth > deepest) {
+      deepest = depth;
+      nesting.Deepen();
+    }
     if (AtKind(tktRightParenthesis) && --depth == 0) break;
     std::string piece;
     switch (Token.TokenType) {

@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/storage/easy_data_manager.h"
-#include "engine/storage/easy_database_manager.h"
+#include "engine/storage/table/easy_data_manager.h"
+#include "engine/storage/table/easy_database_manager.h"
 
 // The post each record holds after posts 1..completed when the writer
 // changes an earlier record at every third post and appends at the others.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/easy_data_manager.h"
+#include "engine/storage/table/easy_data_manager.h"
 #include "tests/support/file_bytes.h"
 
 inline const std::vector<TFieldDef> kCustomerFields = {

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/storage/table_format.h"
+#include "engine/storage/record/table_format.h"
 
 inline constexpr char kCustomerTableName[] = "SOLVARIS";
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/storage/easy_data_manager.h"
+#include "engine/storage/table/easy_data_manager.h"
 
 void AppendCustomer(TEasyDataManager& table, const TCustomer& customer, uint32_t id) {
   const TRecordLayout& layout = table.Layout();

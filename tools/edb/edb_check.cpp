@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/container_check.h"
-#include "engine/storage/easy_database_manager.h"
-#include "engine/storage/table_check.h"
+#include "engine/storage/container/container_check.h"
+#include "engine/storage/table/easy_database_manager.h"
+#include "engine/storage/table/table_check.h"
 #include "platform/sys/exception.h"
 #include "platform/text/ansi.h"
 #include "tools/edb/edb_options.h"

@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/storage/single_file_system.h"
+#include "engine/storage/container/single_file_system.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/file_time.h"
 #include "platform/text/ansi.h"

@@ -12,8 +12,8 @@
 #include <limits>
 #include <memory>
 
-#include "engine/storage/easy_data_manager.h"
-#include "engine/storage/easy_database_manager.h"
+#include "engine/storage/table/easy_data_manager.h"
+#include "engine/storage/table/easy_database_manager.h"
 #include "platform/sys/calendar.h"
 #include "platform/sys/exception.h"
 #include "platform/text/ansi.h"

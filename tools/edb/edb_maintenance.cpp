@@ -14,13 +14,13 @@
 #include <optional>
 #include <string>
 
-#include "engine/storage/container_format.h"
-#include "engine/storage/easy_data_manager.h"
-#include "engine/storage/easy_database_manager.h"
-#include "engine/storage/esfs_plain_file_system.h"
-#include "engine/storage/pfs_manager.h"
-#include "engine/storage/single_file_system.h"
-#include "engine/storage/table_repair.h"
+#include "engine/storage/container/container_format.h"
+#include "engine/storage/table/easy_data_manager.h"
+#include "engine/storage/table/easy_database_manager.h"
+#include "engine/storage/files/esfs_plain_file_system.h"
+#include "engine/storage/files/pfs_manager.h"
+#include "engine/storage/container/single_file_system.h"
+#include "engine/storage/table/table_repair.h"
 #include "platform/sys/exception.h"
 #include "platform/text/ansi.h"
 #include "tools/edb/edb_options.h"

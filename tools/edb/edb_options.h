@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/easy_database_manager.h"
-#include "engine/storage/single_file_system.h"
+#include "engine/storage/table/easy_database_manager.h"
+#include "engine/storage/container/single_file_system.h"
 #include "tools/edb/commands.h"
 
 // The positional arguments and the options of one command.

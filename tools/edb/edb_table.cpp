@@ -11,10 +11,10 @@
 #include <memory>
 
 #include "engine/sql/type_names.h"
-#include "engine/storage/abstract_file.h"
-#include "engine/storage/easy_database_manager.h"
-#include "engine/storage/index_file.h"
-#include "engine/storage/table_format.h"
+#include "engine/storage/files/abstract_file.h"
+#include "engine/storage/table/easy_database_manager.h"
+#include "engine/storage/index/index_file.h"
+#include "engine/storage/record/table_format.h"
 #include "platform/sys/exception.h"
 #include "platform/text/ansi.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/access/easy_database_handle.h"
-#include "engine/storage/easy_data_manager.h"
+#include "engine/storage/table/easy_data_manager.h"
 #include "platform/db/data_source.h"
 #include "platform/db/database_error.h"
 #include "tests/engine/access/access_fixture.h"

@@ -8,13 +8,13 @@
 #include "engine/errors/error_tables.h"
 
 TEST(ErrorTables, SizesAndShape) {
-  EXPECT_EQ(NativeErrorMappings().size(), 343u);
+  EXPECT_EQ(NativeErrorMappings().size(), 344u);
   ASSERT_EQ(ErrorMessages().size(), 193u);
   // Unused error codes hold empty texts and no native code maps to them.
   std::set<int> mapped;
   for (const auto& row : NativeErrorMappings()) mapped.insert(row.ErrorCode);
   for (int code = 0; code < 193; ++code) {
-    bool unused = (code >= 46 && code <= 70) || (code >= 114 && code <= 150) || code >= 189;
+    bool unused = (code >= 46 && code <= 70) || (code >= 115 && code <= 150) || code >= 189;
     EXPECT_EQ(std::string(ErrorMessages()[code]).empty(), unused) << code;
     EXPECT_EQ(mapped.count(code) == 0, unused) << code;
   }
@@ -42,6 +42,14 @@ TEST(ETblException, Message) {
       {123456, "", {}, false, "Unknown error - Native error: 123456", 0},
       {2157, "T", {int64_t{7}}, true,
        "T: AutoInc uniqueness violation. Update or insert of duplicate AutoInc value (7) failed  - Native error: 02157", 188},
+      {1095, "", {int64_t{256}, int64_t{3}, int64_t{9}}, true,
+       "SQL text nested too deeply (more than 256 levels) at line 3, column 9 - Native error: 01095", 114},
+      // Control characters of the text arguments are shown escaped; other
+      // bytes, backslashes and the format string itself stay as they are.
+      {1006, "", {std::string("a\x1b[2Jb\0\x7f\t\n\\x\xe9", 13), int64_t{1}, int64_t{2}}, true,
+       "Unexpected token 'a\\x1b[2Jb\\x00\\x7f\\x09\\x0a\\x\xe9' found at line 1, column 2 - Native error: 01006", 79},
+      {44, "", {std::string(1, '\0'), int64_t{1}, int64_t{16}}, true,
+       "Invalid numeric symbol '\\x00' at line 1, column 16 - Native error: 00044", 29},
   };
   for (const Case& c : cases) {
     ETblException e = c.withArgs ? ETblException(c.native, c.component, c.args) : ETblException(c.native, c.component);

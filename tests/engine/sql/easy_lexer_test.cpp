@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 std::string Lex(const std::string& sql, const TParams* params = nullptr) {
   return RenderTokens(TEasyLexer(sql, params));
 }
@@ -25,8 +27,8 @@ private:
 };
 
 struct TLexCase {
-  const char* Sql;
-  const char* Tokens;
+  std::string Sql;
+  std::string Tokens;
 };
 
 class LexerTokens : public testing::TestWithParam<TLexCase> {};
@@ -75,7 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
         // "-" ends a word, so END-EXEC reads as three tokens.
         TLexCase{"Select END-EXEC BlobBlockSize lastautoinc", "R:Select R:END S:- R:EXEC R:BlobBlockSize R:lastautoinc"},
         TLexCase{"'select' [from]", "Q:select B:from"},
-        TLexCase{":p", "P:p"}));
+        TLexCase{":p", "P:p"},
+        // Control characters: values in quoted literals keep them, comments
+        // skip them; tab, CR and LF are blanks.
+        TLexCase{"'a\0b\x1b' \"\x7f\""s, "Q:a\0b\x1b Q:\x7f"s},
+        TLexCase{"a -- \0\x1b\nb /* \x01 */ c"s, "S:a S:b S:c"},
+        TLexCase{"a\tb\r\nc", "S:a S:b S:c"}));
 
 TEST(LexerPositions, CountLinesAndColumnsFromOne) {
   TEasyLexer lexer("select a,\r\n  [b]\n\t'c'", nullptr);
@@ -107,7 +114,7 @@ TEST(LexerReservedWords, KeepTheirOrderAndSpellings) {
 }
 
 struct TLexErrorCase {
-  const char* Sql;
+  std::string Sql;
   int32_t NativeError;
   const char* Message;
 };
@@ -133,7 +140,20 @@ INSTANTIATE_TEST_SUITE_P(
         TLexErrorCase{"select $1G", 44, "Invalid numeric symbol 'G' at line 1, column 10 - Native error: 00044"},
         TLexErrorCase{"select $", 44, "Invalid numeric symbol '$' at line 1, column 8 - Native error: 00044"},
         TLexErrorCase{"select $10000000000000000", 44,
-                      "Invalid numeric symbol '0' at line 1, column 8 - Native error: 00044"}));
+                      "Invalid numeric symbol '0' at line 1, column 8 - Native error: 00044"},
+        // A control character outside a quoted literal would hide in a name
+        // or a word; the message shows it escaped.
+        TLexErrorCase{"DELETE FROM t\0 WHERE a = 1"s, 44,
+                      "Invalid numeric symbol '\\x00' at line 1, column 14 - Native error: 00044"},
+        TLexErrorCase{"\0"s, 44, "Invalid numeric symbol '\\x00' at line 1, column 1 - Native error: 00044"},
+        TLexErrorCase{"select\x1b[2J * from t", 44,
+                      "Invalid numeric symbol '\\x1b' at line 1, column 7 - Native error: 00044"},
+        TLexErrorCase{"select * from [t\x01]", 44,
+                      "Invalid numeric symbol '\\x01' at line 1, column 17 - Native error: 00044"},
+        TLexErrorCase{"select 12\x7f", 44, "Invalid numeric symbol '\\x7f' at line 1, column 10 - Native error: 00044"},
+        TLexErrorCase{"select a\n\x0c from t", 44,
+                      "Invalid numeric symbol '\\x0c' at line 2, column 1 - Native error: 00044"},
+        TLexErrorCase{"select a;\x0b", 44, "Invalid numeric symbol '\\x0b' at line 1, column 10 - Native error: 00044"}));
 
 struct TParamCase {
   const char* Name;

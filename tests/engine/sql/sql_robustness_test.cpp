@@ -13,6 +13,7 @@
 #include "engine/sql/sql_command_dump.h"
 #include "engine/sql/sql_script_processor.h"
 #include "platform/sys/exception.h"
+#include "tests/engine/sql/sql_test_support.h"
 
 namespace {
 
@@ -89,8 +90,6 @@ void ExpectParsesOrFailsCleanly(const std::string& text) {
     EXPECT_NE(e.Message().find(" - Native error: "), std::string::npos) << text;
   } catch (const EConvertError& e) {
     ADD_FAILURE() << "malformed message (" << e.Message() << ") for: " << text;
-  } catch (const Exception& e) {
-    EXPECT_NE(e.Message().find("nested too deeply"), std::string::npos) << e.Message() << "\n" << text;
   } catch (const std::exception& e) {
     ADD_FAILURE() << "unexpected " << e.what() << " for: " << text;
   }
@@ -112,28 +111,42 @@ std::string Repeat(const std::string& text, int count) {
   return out;
 }
 
+// n sub-queries, each inside the IN predicate of the one before.
+std::string NestedInSubQueries(int n) {
+  return "SELECT * FROM t WHERE " + Repeat("a IN (SELECT a FROM t WHERE ", n) + "a = 1" + Repeat(")", n);
+}
+
+// n levels of a parenthesised condition holding an IN sub-query.
+std::string MixedNesting(int n) {
+  return "SELECT * FROM t WHERE " + Repeat("(a = 1 OR a IN (SELECT a FROM t WHERE ", n) + "a = 1" +
+         Repeat("))", n);
+}
+
 struct TNestingCase {
   const char* Name;
   std::function<std::string(int)> Build;
 };
+
+// The native code a script raises while parsing (0: it parses); message
+// receives the text.
+int32_t ParseError(const std::string& sql, std::string* message = nullptr) {
+  return NativeErrorOf([&sql] { TSQLScriptProcessor(sql, nullptr); }, message);
+}
 
 class SqlNesting : public testing::TestWithParam<TNestingCase> {};
 
 // A nesting well inside the limit parses; a deep one is refused with a
 // clear message instead of exhausting the stack.
 TEST_P(SqlNesting, IsBoundedByTheLimit) {
-  EXPECT_NO_THROW(TSQLScriptProcessor(GetParam().Build(50), nullptr));
-  try {
-    TSQLScriptProcessor(GetParam().Build(20000), nullptr);
-    ADD_FAILURE() << "deep nesting was accepted";
-  } catch (const ETblException& e) {
-    ADD_FAILURE() << e.Message();
-  } catch (const Exception& e) {
-    EXPECT_NE(e.Message().find("SQL text nested too deeply (more than " + std::to_string(kMaxSqlNestingDepth) +
-                               " levels) at line 1, column "),
-              std::string::npos)
-        << e.Message();
-  }
+  EXPECT_EQ(ParseError(GetParam().Build(50)), 0);
+  std::string message;
+  EXPECT_EQ(ParseError(GetParam().Build(20000), &message), 1095);
+  EXPECT_EQ(message.rfind("SQL text nested too deeply (more than " + std::to_string(kMaxSqlNestingDepth) +
+                              " levels) at line 1, column ",
+                          0),
+            0u)
+      << message;
+  EXPECT_NE(message.find(" - Native error: 01095"), std::string::npos) << message;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,8 +168,52 @@ INSTANTIATE_TEST_SUITE_P(
         TNestingCase{"UnionChain", [](int n) { return "SELECT a FROM t" + Repeat(" UNION SELECT a FROM t", n); }},
         TNestingCase{"JoinChain", [](int n) { return "SELECT * FROM t" + Repeat(" JOIN t ON a = b", n); }},
         TNestingCase{"TableParentheses",
-                     [](int n) { return "SELECT * FROM " + Repeat("(", n) + "t" + Repeat(")", n); }}),
+                     [](int n) { return "SELECT * FROM " + Repeat("(", n) + "t" + Repeat(")", n); }},
+        // Each sub-query is parsed by a parser of its own when it runs; the
+        // statement that holds them is bounded all the same.
+        TNestingCase{"InSubQueries", [](int n) { return NestedInSubQueries(n); }},
+        TNestingCase{"ExistsSubQueries",
+                     [](int n) {
+                       return "SELECT * FROM t WHERE " + Repeat("EXISTS (SELECT * FROM t WHERE ", n) + "a = 1" +
+                              Repeat(")", n);
+                     }},
+        TNestingCase{"ScalarSubQueries",
+                     [](int n) { return "SELECT " + Repeat("(SELECT ", n) + "1" + Repeat(" FROM t)", n) + " FROM t"; }},
+        TNestingCase{"SubQueriesInParentheses", [](int n) { return MixedNesting(n); }}),
     [](const testing::TestParamInfo<TNestingCase>& info) { return info.param.Name; });
+
+// Every nested sub-query costs one level of the statement's bound, and so does
+// every parenthesis inside one: a nesting just below the bound parses, one
+// past it is refused.
+TEST(SqlNesting, SubQueriesNestUpToTheBound) {
+  const struct {
+    const char* Name;
+    std::function<std::string(int)> Build;
+    int LevelsPerStep;
+  } shapes[] = {{"IN sub-queries", NestedInSubQueries, 1}, {"parentheses and sub-queries", MixedNesting, 2}};
+  for (const auto& shape : shapes) {
+    // The deepest nesting that parses: nothing parses beyond the bound.
+    int deepest = 0, refused = kMaxSqlNestingDepth + 1;
+    while (refused - deepest > 1) {
+      const int middle = (deepest + refused) / 2;
+      (ParseError(shape.Build(middle)) == 0 ? deepest : refused) = middle;
+    }
+    EXPECT_EQ(ParseError(shape.Build(deepest + 1)), 1095) << shape.Name;
+    // What the statement spends around its first sub-query is a handful of
+    // levels; all the rest is left to the nesting.
+    EXPECT_GE(deepest * shape.LevelsPerStep, kMaxSqlNestingDepth - 16) << shape.Name;
+    EXPECT_LE(deepest * shape.LevelsPerStep, kMaxSqlNestingDepth) << shape.Name;
+  }
+  EXPECT_EQ(ParseError(NestedInSubQueries(300)), 1095);
+  // The levels open around a sub-query count against the nesting inside it.
+  auto parenthesesInSubQuery = [](int outside, int inside) {
+    return "SELECT * FROM t WHERE " + Repeat("(", outside) + "a IN (SELECT a FROM t WHERE " + Repeat("(", inside) +
+           "a = 1" + Repeat(")", inside + 1 + outside);
+  };
+  EXPECT_EQ(ParseError(parenthesesInSubQuery(0, 200)), 0);
+  EXPECT_EQ(ParseError(parenthesesInSubQuery(60, 0)), 0);
+  EXPECT_EQ(ParseError(parenthesesInSubQuery(60, 200)), 1095);
+}
 
 TEST(SqlNesting, FlatListsHaveNoDepthLimit) {
   EXPECT_NO_THROW(TSQLScriptProcessor("SELECT * FROM t WHERE a = 1" + Repeat(" AND a = 1", 20000), nullptr));

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/storage/single_file_system.h"
+#include "engine/storage/container/single_file_system.h"
 #include "tests/tools/edb/edb_runner.h"
 
 namespace {

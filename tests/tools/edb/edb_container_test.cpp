@@ -3,7 +3,7 @@
 // the refusal to write while another process holds the file.
 #include <gtest/gtest.h>
 
-#include "engine/storage/single_file_system.h"
+#include "engine/storage/container/single_file_system.h"
 #include "tests/tools/edb/edb_runner.h"
 
 namespace {

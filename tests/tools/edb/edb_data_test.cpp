@@ -6,9 +6,9 @@
 #include <cstring>
 #include <regex>
 
-#include "engine/storage/easy_data_manager.h"
-#include "engine/storage/easy_database_manager.h"
-#include "engine/storage/pfs_manager.h"
+#include "engine/storage/table/easy_data_manager.h"
+#include "engine/storage/table/easy_database_manager.h"
+#include "engine/storage/files/pfs_manager.h"
 #include "platform/sys/calendar.h"
 #include "platform/text/ansi.h"
 #include "tests/tools/edb/edb_runner.h"

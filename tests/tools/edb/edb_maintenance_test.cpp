@@ -8,9 +8,9 @@
 
 #include <filesystem>
 
-#include "engine/storage/easy_data_manager.h"
-#include "engine/storage/easy_database_manager.h"
-#include "engine/storage/single_file_system.h"
+#include "engine/storage/table/easy_data_manager.h"
+#include "engine/storage/table/easy_database_manager.h"
+#include "engine/storage/container/single_file_system.h"
 #include "tests/support/small_table.h"
 #include "tests/tools/edb/edb_runner.h"
 

@@ -2,9 +2,9 @@
 // and options, read from a database file.
 #include <gtest/gtest.h>
 
-#include "engine/storage/easy_data_manager.h"
-#include "engine/storage/easy_database_manager.h"
-#include "engine/storage/pfs_manager.h"
+#include "engine/storage/table/easy_data_manager.h"
+#include "engine/storage/table/easy_database_manager.h"
+#include "engine/storage/files/pfs_manager.h"
 #include "tests/tools/edb/edb_runner.h"
 
 namespace {

@@ -1,0 +1,143 @@
+// The store registry: finding, creating and releasing stores under one lock.
+#include "engine/storage/files/pfs_manager.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/storage/files/disk_plain_file_system.h"
+#include "engine/storage/files/esfs_plain_file_system.h"
+#include "engine/storage/files/memory_plain_file_system.h"
+#include "platform/sys/exception.h"
+#include "platform/text/ansi.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kContainerReadWrite = 0x22;
+
+// Whether the database file can be written: it opens for writing, carries no
+// read-only attribute and takes a rewrite of its attributes.
+bool IsWritableFile(const std::string& fileName) {
+  const int fd = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  const bool writable = ::fstat(fd, &st) == 0 && (st.st_mode & 0222) != 0 && ::fchmod(fd, st.st_mode & 07777) == 0;
+  ::close(fd);
+  return writable;
+}
+
+}  // namespace
+
+TPFSManager& TPFSManager::Instance() {
+  static TPFSManager manager;
+  return manager;
+}
+
+TAbstractPlainFileSystem* TPFSManager::FindPFS(const std::string& databaseName, TaaFileStoreMode storeMode) {
+  std::lock_guard lock(FSection);
+  for (const auto& store : FStores)
+    if (store->StoreMode() == storeMode && AnsiSameText(store->Name(), databaseName)) return store.get();
+  return nullptr;
+}
+
+TAbstractPlainFileSystem* TPFSManager::GetPFSHandle(const std::string& databaseName, const std::string& password,
+                                                    TDatabaseFileMode fileMode, bool inMemory, bool& readOnly,
+                                                    TaaFileStoreMode storeMode) {
+  std::lock_guard lock(FSection);
+  if (TAbstractPlainFileSystem* store = FindPFS(databaseName, storeMode)) {
+    if (storeMode == fsmESFS) readOnly = store->ReadOnly();
+    return store;
+  }
+  try {
+    std::unique_ptr<TAbstractPlainFileSystem> store =
+        NewStore(databaseName, password, fileMode, inMemory, readOnly, storeMode);
+    if (!store) return nullptr;
+    FStores.push_back(std::move(store));
+    return FStores.back().get();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+std::unique_ptr<TAbstractPlainFileSystem> TPFSManager::NewStore(const std::string& databaseName,
+                                                                const std::string& password,
+                                                                TDatabaseFileMode fileMode, bool inMemory,
+                                                                bool& readOnly, TaaFileStoreMode storeMode) {
+  switch (storeMode) {
+    case fsmDisk:
+      return std::make_unique<TDiskPlainFileSystem>(databaseName);
+    case fsmESFS: {
+      std::error_code ec;
+      if (!fs::is_regular_file(databaseName, ec)) return nullptr;
+      if (!readOnly) readOnly = !IsWritableFile(databaseName);
+      const TContainerGeometry geometry = GeometryOf(fileMode);
+      auto container = std::make_unique<TESingleFileSystem>(
+          databaseName, readOnly ? kOpenReadOnly : kContainerReadWrite, password, std::string_view(),
+          std::string_view(), inMemory, geometry.PageSize, geometry.ExtentPageCount);
+      readOnly = container->ReadOnly();
+      return std::make_unique<TESFSPlainFileSystem>(databaseName, std::move(container));
+    }
+    case fsmInMemory:
+      return std::make_unique<TMemoryPlainFileSystem>(databaseName);
+    case fsmTemporary:
+      return std::make_unique<TTemporaryPlainFileSystem>(databaseName);
+    default:
+      throw Exception("TPFSManager.GetPFSHandle - Unsuuported file store mode.");
+  }
+}
+
+void TPFSManager::Unregister(const std::string& databaseName, TaaFileStoreMode storeMode) {
+  std::lock_guard lock(FSection);
+  std::erase_if(FStores, [&](const auto& store) {
+    return store->StoreMode() == storeMode && AnsiSameText(store->Name(), databaseName);
+  });
+}
+
+void TPFSManager::ClosePhysESFS(const std::string& databaseName) {
+  Unregister(databaseName, fsmESFS);
+}
+
+bool TPFSManager::CreatePhysESFS(const std::string& databaseName, const std::string& password,
+                                 TDatabaseFileMode fileMode, bool inMemory) {
+  std::lock_guard lock(FSection);
+  Unregister(databaseName, fsmESFS);
+  try {
+    const TContainerGeometry geometry = GeometryOf(fileMode);
+    auto container = std::make_unique<TESingleFileSystem>(databaseName, kOpenCreate, password, std::string_view(),
+                                                          std::string_view(), inMemory, geometry.PageSize,
+                                                          geometry.ExtentPageCount);
+    FStores.push_back(std::make_unique<TESFSPlainFileSystem>(databaseName, std::move(container)));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TPFSManager::DeletePhysESFS(const std::string& databaseName) {
+  std::lock_guard lock(FSection);
+  Unregister(databaseName, fsmESFS);
+  std::error_code ec;
+  return fs::remove(databaseName, ec);
+}
+
+bool TPFSManager::RenamePhysESFS(const std::string& databaseName, const std::string& newName, bool inMemory) {
+  if (inMemory) throw Exception("TPFSManager.RenamePhysESFS - Cannot rename in-memory database.");
+  std::lock_guard lock(FSection);
+  Unregister(databaseName, fsmESFS);
+  std::error_code ec;
+  if (fs::exists(newName, ec)) return false;
+  fs::rename(databaseName, newName, ec);
+  return !ec;
+}
+
+bool TPFSManager::CopyPhysESFS(const std::string& databaseName, const std::string& newName) {
+  std::lock_guard lock(FSection);
+  std::error_code ec;
+  return fs::copy_file(databaseName, newName, fs::copy_options::overwrite_existing, ec) && !ec;
+}

@@ -1,0 +1,48 @@
+// TPFSManager: the process-wide registry of stores. Each database file's
+// container, directory, memory store and temporary store is opened once and
+// shared by every database and table of the process.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/storage/files/file_store_mode.h"
+#include "engine/storage/files/plain_file_system.h"
+#include "engine/storage/container/single_file_system.h"
+
+class TPFSManager {
+public:
+  static TPFSManager& Instance();
+
+  // The registered store of that name (case ignored) and mode, or null.
+  TAbstractPlainFileSystem* FindPFS(const std::string& databaseName, TaaFileStoreMode storeMode);
+  // The registered store, or a new one registered now; null on any error. For
+  // a database file, readOnly comes back true when its container is
+  // read-only.
+  TAbstractPlainFileSystem* GetPFSHandle(const std::string& databaseName, const std::string& password,
+                                         TDatabaseFileMode fileMode, bool inMemory, bool& readOnly,
+                                         TaaFileStoreMode storeMode);
+  // Unregisters and frees the database file's container.
+  void ClosePhysESFS(const std::string& databaseName);
+  // A new database file (an in-memory one stays registered); false on error.
+  bool CreatePhysESFS(const std::string& databaseName, const std::string& password, TDatabaseFileMode fileMode,
+                      bool inMemory);
+  bool DeletePhysESFS(const std::string& databaseName);
+  bool RenamePhysESFS(const std::string& databaseName, const std::string& newName, bool inMemory);
+  bool CopyPhysESFS(const std::string& databaseName, const std::string& newName);
+
+  void LockSection() { FSection.lock(); }
+  void UnlockSection() { FSection.unlock(); }
+
+private:
+  TPFSManager() = default;
+  std::unique_ptr<TAbstractPlainFileSystem> NewStore(const std::string& databaseName, const std::string& password,
+                                                     TDatabaseFileMode fileMode, bool inMemory, bool& readOnly,
+                                                     TaaFileStoreMode storeMode);
+  void Unregister(const std::string& databaseName, TaaFileStoreMode storeMode);
+
+  std::recursive_mutex FSection;
+  std::vector<std::unique_ptr<TAbstractPlainFileSystem>> FStores;
+};

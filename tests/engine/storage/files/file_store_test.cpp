@@ -1,0 +1,255 @@
+// Inner files and their stores: the file interface over every kind of store,
+// the store registry and the database manager's file operations.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/storage/table/easy_database_manager.h"
+#include "engine/storage/files/memory_plain_file_system.h"
+#include "engine/storage/files/pfs_manager.h"
+#include "platform/sys/exception.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// A store of each mode, made in a fresh folder.
+struct TStoreCase {
+  const char* Name;
+  TaaFileStoreMode Mode;
+  const char* ClassName;
+};
+
+class StoreTest : public ::testing::TestWithParam<TStoreCase> {
+protected:
+  TTempDir Dir;
+  std::string DatabaseName() const {
+    // A database file for the container store, the folder for the others.
+    return GetParam().Mode == fsmESFS ? Dir.File("db.edb") : Dir.Path().string();
+  }
+  TEasyDatabaseManager& Database() {
+    if (!FDatabase) {
+      FDatabase = std::make_unique<TEasyDatabaseManager>(DatabaseName());
+      if (GetParam().Mode == fsmESFS) FDatabase->CreateDatabase();
+    }
+    return *FDatabase;
+  }
+  TAbstractPlainFileSystem& Store() {
+    Database();
+    bool readOnly = false;
+    TAbstractPlainFileSystem* store =
+        TPFSManager::Instance().GetPFSHandle(DatabaseName(), "", dfmNormal, false, readOnly, GetParam().Mode);
+    EXPECT_NE(store, nullptr);
+    return *store;
+  }
+  void TearDown() override {
+    FDatabase.reset();
+    TPFSManager::Instance().ClosePhysESFS(DatabaseName());
+  }
+
+private:
+  std::unique_ptr<TEasyDatabaseManager> FDatabase;
+};
+
+TEST_P(StoreTest, FilesReadWriteSeekResizeAndCopy) {
+  TAbstractPlainFileSystem& store = Store();
+  TAbstractFile* file = store.OpenFile("a.dat", true, false, false);
+  const std::string text = "hello, inner file";
+  file->WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+  EXPECT_EQ(file->GetSize(), static_cast<int64_t>(text.size()));
+  EXPECT_EQ(file->GetPosition(), static_cast<int64_t>(text.size()));
+  file->SetPosition(7);
+  char part[5] = {};
+  file->ReadBuffer(part, 5);
+  EXPECT_EQ(std::string(part, 5), "inner");
+  // A short read raises.
+  file->SetPosition(static_cast<int64_t>(text.size()) - 2);
+  EXPECT_EQ(MessageOf([&] { file->ReadBuffer(part, 5); }), "TAbstractFile.ReadBuffer - Stream read error");
+  file->SetSize(5);
+  EXPECT_EQ(file->GetSize(), 5);
+  // Writing beyond the end grows the file.
+  file->SetPosition(5);
+  file->WriteBuffer("!", 1);
+  EXPECT_EQ(file->GetSize(), 6);
+
+  TAbstractFile* copy = store.OpenFile("b.dat", true, false, false);
+  copy->CopyFrom(*file, 0);
+  std::string back(6, '\0');
+  copy->SetPosition(0);
+  copy->ReadBuffer(back.data(), 6);
+  EXPECT_EQ(back, "hello!");
+
+  EXPECT_EQ(store.GetOpenFile("A.DAT"), file);
+  EXPECT_EQ(MessageOf([&] { store.OpenFile("a.dat", false, false, false); }),
+            std::string(GetParam().ClassName) + ".OpenFile - File \"a.dat\" is already open.");
+  store.CloseFile(file);
+  store.CloseFile(copy);
+}
+
+TEST_P(StoreTest, ListsRenamesAndDeletesFiles) {
+  // Temporary files are gone once closed (below).
+  if (GetParam().Mode == fsmTemporary) GTEST_SKIP();
+  TAbstractPlainFileSystem& store = Store();
+  for (const char* name : {"A.dat", "A.idx", "B.dat", "C.idx"}) store.CloseFile(store.OpenFile(name, true, false, false));
+  std::vector<std::string> tables = store.GetFilesListByExt(".dat");
+  std::sort(tables.begin(), tables.end());
+  EXPECT_EQ(tables, (std::vector<std::string>{"A", "B"}));
+  EXPECT_FALSE(store.RenameFile("A.dat", "B.dat"));  // never over an existing file
+  EXPECT_TRUE(store.RenameFile("A.dat", "D.dat"));
+  EXPECT_FALSE(store.FileExists("A.dat"));
+  EXPECT_TRUE(store.FileExists("D.dat"));
+  EXPECT_TRUE(store.DeleteFile("D.dat"));
+  EXPECT_FALSE(store.FileExists("D.dat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StoreTest,
+                         ::testing::Values(TStoreCase{"Disk", fsmDisk, "TDiskPlainFileSystem"},
+                                           TStoreCase{"ESFS", fsmESFS, "TESFSPlainFileSystem"},
+                                           TStoreCase{"InMemory", fsmInMemory, "TMemoryPlainFileSystem"},
+                                           TStoreCase{"Temporary", fsmTemporary, "TTemporaryPlainFileSystem"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(MemoryStoreTest, OnlyCreationOpensANewFileAndFilesOutliveTheirClose) {
+  TMemoryPlainFileSystem store("memory-store-test");
+  EXPECT_EQ(MessageOf([&] { store.OpenFile("never.dat", false, false, false); }),
+            "TMemoryFile.Open - File cannot be open, only creation is available.");
+  TAbstractFile* file = store.OpenFile("kept.dat", true, false, false);
+  file->WriteBuffer("abc", 3);
+  store.CloseFile(file);
+  file = store.OpenFile("kept.dat", false, false, false);
+  char back[3];
+  file->ReadBuffer(back, 3);
+  EXPECT_EQ(std::string(back, 3), "abc");
+  store.CloseFile(file);
+}
+
+TEST(TemporaryStoreTest, FilesGoWhenClosed) {
+  TTempDir dir;
+  bool readOnly = false;
+  TAbstractPlainFileSystem* store =
+      TPFSManager::Instance().GetPFSHandle(dir.Path().string(), "", dfmNormal, false, readOnly, fsmTemporary);
+  ASSERT_NE(store, nullptr);
+  TAbstractFile* file = store->OpenFile("t.dat", true, false, false);
+  file->WriteBuffer("x", 1);
+  EXPECT_TRUE(store->FileExists("t.dat"));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("t.dat")));  // not in the database's folder
+  store->CloseFile(file);
+  EXPECT_FALSE(store->FileExists("t.dat"));
+}
+
+TEST(PFSManagerTest, TwoDatabasesOnOneFileShareTheContainer) {
+  TTempDir dir;
+  const std::string name = dir.File("shared.edb");
+  TEasyDatabaseManager first(name);
+  first.CreateDatabase();
+  TEasyDatabaseManager second(name);
+  TAbstractFile* file = first.OpenFile("x.dat", fsmDefault, false, false, true);
+  EXPECT_EQ(file->PFSHandle(), TPFSManager::Instance().FindPFS(name, fsmESFS));
+  // The second database sees the open file of the first through the same store.
+  EXPECT_EQ(MessageOf([&] { second.OpenFile("x.dat", fsmDefault, false, false, false); }),
+            "TESFSPlainFileSystem.OpenFile - File \"x.dat\" is already open.");
+  first.CloseFile(file);
+  TPFSManager::Instance().ClosePhysESFS(name);
+}
+
+TEST(PFSManagerTest, ReadOnlyDatabaseFileOpensReadOnly) {
+  TTempDir dir;
+  const std::string name = dir.File("ro.edb");
+  {
+    TEasyDatabaseManager db(name);
+    db.CreateDatabase();
+    db.CloseFile(db.OpenFile("t.dat", fsmDefault, false, false, true));
+    TPFSManager::Instance().ClosePhysESFS(name);
+  }
+  ASSERT_EQ(chmod(name.c_str(), 0444), 0);
+  TEasyDatabaseManager db(name);
+  TAbstractFile* file = db.OpenFile("t.dat", fsmDefault, false, false, false);
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(file->ReadOnly());
+  EXPECT_TRUE(db.ReadOnly());
+  db.CloseFile(file);
+  EXPECT_FALSE(db.aaDeleteFile("t.dat", fsmDefault));
+  TPFSManager::Instance().ClosePhysESFS(name);
+}
+
+TEST(PFSManagerTest, StoresThatCannotBeHadAreNone) {
+  TTempDir dir;
+  bool readOnly = false;
+  TPFSManager& registry = TPFSManager::Instance();
+  EXPECT_EQ(registry.GetPFSHandle(dir.File("missing.edb"), "", dfmNormal, false, readOnly, fsmESFS), nullptr);
+  EXPECT_EQ(registry.GetPFSHandle(dir.File("x"), "", dfmNormal, false, readOnly, fsmDefault), nullptr);
+  EXPECT_EQ(MessageOf([&] { registry.RenamePhysESFS(dir.File("a.edb"), dir.File("b.edb"), true); }),
+            "TPFSManager.RenamePhysESFS - Cannot rename in-memory database.");
+}
+
+TEST(DatabaseManagerTest, ListsTheTablesOfItsDefaultStore) {
+  TTempDir dir;
+  const std::string file = dir.File("db.edb");
+  for (const std::string& name : {dir.Path().string(), file}) {
+    TEasyDatabaseManager db(name);
+    if (name == file) db.CreateDatabase();
+    for (const char* inner : {"A.dat", "A.idx", "B.dat", "B.bif"})
+      db.CloseFile(db.OpenFile(inner, fsmDefault, false, false, true));
+    std::vector<std::string> tables = db.GetNonTempTablesList();
+    std::sort(tables.begin(), tables.end());
+    EXPECT_EQ(tables, (std::vector<std::string>{"A", "B"})) << name;
+  }
+  TPFSManager::Instance().ClosePhysESFS(file);
+}
+
+TEST(DatabaseManagerTest, CreatingNeedsAnExistingDirectory) {
+  TTempDir dir;
+  const std::string name = dir.File("nowhere") + "/db.edb";
+  TEasyDatabaseManager db(name);
+  EXPECT_EQ(MessageOf([&] { db.CreateDatabase(); }),
+            "TEasyDatabaseManager.CreateDatabase - Cannot create database file \"" + name + "\" as the directory \"" +
+                dir.File("nowhere") + "\" does not exist");
+}
+
+TEST(DatabaseManagerTest, WholeDatabaseOperationsWaitForTablesToBeReleased) {
+  TTempDir dir;
+  const std::string name = dir.File("busy.edb");
+  TEasyDatabaseManager db(name);
+  db.CreateDatabase();
+  {
+    auto table = db.GetDataManager("T");
+    EXPECT_EQ(table, db.GetDataManager("t"));  // one manager per table, case ignored
+    EXPECT_EQ(MessageOf([&] { db.CreateDatabase(); }),
+              "TEasyDatabaseManager.CreateDatabase - Some datasets are connected.");
+    EXPECT_EQ(MessageOf([&] { db.DeleteDatabase(); }),
+              "TEasyDatabaseManager.DeleteDatabase - Some datasets are connected.");
+  }
+  EXPECT_TRUE(db.RenameDatabase(dir.File("moved.edb")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("moved.edb")));
+  EXPECT_TRUE(db.DeleteDatabase());
+  EXPECT_FALSE(db.GetExists());
+}
+
+TEST(DatabaseManagerTest, InMemoryFilesStartAsCopiesOfTheStoredOnes) {
+  TTempDir dir;
+  TEasyDatabaseManager db(dir.Path().string());
+  TAbstractFile* stored = db.OpenFile("m.dat", fsmDefault, false, false, true);
+  stored->WriteBuffer("stored", 6);
+  db.CloseFile(stored);
+  TAbstractFile* memory = db.OpenFile("m.dat", fsmInMemory, false, false, false);
+  ASSERT_NE(memory, nullptr);
+  char back[6];
+  memory->ReadBuffer(back, 6);
+  EXPECT_EQ(std::string(back, 6), "stored");
+  memory->SetPosition(0);
+  memory->WriteBuffer("MEMORY", 6);
+  db.CloseFile(memory);
+  // The stored file is untouched.
+  stored = db.OpenFile("m.dat", fsmDefault, true, false, false);
+  stored->ReadBuffer(back, 6);
+  EXPECT_EQ(std::string(back, 6), "stored");
+  db.CloseFile(stored);
+}
+
+}  // namespace
