@@ -128,7 +128,14 @@ void TEasyDatabase::Disconnect() {
 void TEasyDatabase::Close() {
   if (!FHandle) return;
   if (FSession && FSession->OnDBNotify) FSession->OnDBNotify(dbClose, this);
-  CloseDataSets();
+  FClosing = true;
+  try {
+    CloseDataSets();
+  } catch (...) {
+    FClosing = false;
+    throw;
+  }
+  FClosing = false;
   if (FAcquiredHandle) FHandle = nullptr;
   else Disconnect();
   FAcquiredHandle = false;

@@ -116,6 +116,7 @@ private:
   bool FAcquiredHandle = false;
   bool FReadOnly = false;
   bool FDestroying = false;
+  bool FClosing = false;  // a closing database is not freed by its last dataset leaving
   int FRefCount = 0;
   TEasyDatabaseHandle* FHandle = nullptr;
   TEasySession* FSession = nullptr;

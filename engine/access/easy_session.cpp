@@ -307,7 +307,7 @@ void TEasySession::CloseDatabase(TEasyDatabase& database) {
   if (database.FRefCount > 0) --database.FRefCount;
   if (database.FRefCount > 0 || database.FKeepConnection) return;
   if (database.FTemporary) {
-    if (!database.FDestroying)
+    if (!database.FDestroying && !database.FClosing)
       std::erase_if(FTemporaryDatabases, [&](const auto& owned) { return owned.get() == &database; });
   } else {
     database.Close();

@@ -62,6 +62,8 @@ public:
   using TErrorEvent = std::function<void(TDataSet&, const std::exception& error, TDataAction& action)>;
 
   TDataSet();
+  // A concrete dataset closes itself in its own destructor: the buffers go
+  // through its slots.
   virtual ~TDataSet();
   TDataSet(const TDataSet&) = delete;
   TDataSet& operator=(const TDataSet&) = delete;

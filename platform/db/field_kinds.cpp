@@ -24,10 +24,17 @@ bool ReadNative(TField& field, T& value) {
 
 // Text.
 
+// Short values, the usual ones, are read on the stack.
 std::string TStringField::AsString() {
-  std::vector<char> buffer(static_cast<size_t>(DataSize()), '\0');
-  if (!GetData(buffer.data())) return {};
-  return std::string(buffer.data(), strnlen(buffer.data(), static_cast<size_t>(Size())));
+  char local[256];
+  std::vector<char> large;
+  char* buffer = local;
+  if (DataSize() > static_cast<int32_t>(sizeof local)) {
+    large.resize(static_cast<size_t>(DataSize()));
+    buffer = large.data();
+  }
+  if (!GetData(buffer)) return {};
+  return std::string(buffer, strnlen(buffer, static_cast<size_t>(Size())));
 }
 
 void TStringField::SetAsString(const std::string& value) {

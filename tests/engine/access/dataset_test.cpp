@@ -7,6 +7,7 @@
 #include "engine/storage/table/easy_data_manager.h"
 #include "platform/db/data_source.h"
 #include "platform/db/database_error.h"
+#include "platform/db/field_kinds.h"
 #include "tests/engine/access/access_fixture.h"
 
 namespace {
@@ -237,6 +238,47 @@ TEST_F(TDatasetTest, ReadOnlyDatasetRefusesChanges) {
   EXPECT_FALSE(table->CanModify());
   EXPECT_THROW(table->Edit(), EDatabaseError);
   EXPECT_THROW(table->CreateBlobStream(table->FieldByName("OBS"), bmWrite), Exception);
+}
+
+}  // namespace
+
+namespace {
+
+using TDatasetFeatureTest = TAccessTest;
+
+TEST_F(TDatasetFeatureTest, CalculatedFieldsFilterHandlerAndProjection) {
+  {
+    auto table = OpenTable();
+    AddRow(*table, 1, "Ana", 10);
+    AddRow(*table, 2, "Bruno", 20);
+    AddRow(*table, 3, "Carla", 30);
+  }
+  TRudeVivor table;
+  table.SetDatabaseName("Test");
+  table.SetTableName("CUSTOMERS");
+  table.SetIndexName("ByCode");
+  auto& name = table.AddField(std::make_unique<TStringField>(20));
+  name.FieldName = "NOME";
+  auto& greeting = table.AddField(std::make_unique<TStringField>(30));
+  greeting.FieldName = "GREETING";
+  greeting.FieldKind = fkCalculated;
+  table.OnCalcFields = [&](TDataSet&) { greeting.SetAsString("Hello " + name.AsString()); };
+  table.OnFilterRecord = [&](TDataSet&, bool& accept) { accept = name.AsString() != "Bruno"; };
+  table.Open();
+  EXPECT_EQ(greeting.AsString(), "Hello Ana");
+  table.SetFiltered(true);
+  EXPECT_EQ(Names(table), (std::vector<std::string>{"Ana", "Carla"}));
+  table.Close();
+
+  TRudeVivor projected;
+  projected.SetDatabaseName("Test");
+  projected.SetTableName("CUSTOMERS");
+  projected.SetProjection({"VALOR", "NOME"}, {"AMOUNT", ""});
+  projected.Open();
+  ASSERT_EQ(projected.FieldCount(), 2);
+  EXPECT_EQ(projected.Fields(0).FieldName, "AMOUNT");
+  EXPECT_DOUBLE_EQ(projected.Fields(0).AsFloat(), 10);
+  EXPECT_EQ(projected.Fields(1).AsString(), "Ana");
 }
 
 }  // namespace

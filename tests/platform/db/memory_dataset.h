@@ -20,6 +20,8 @@ public:
     std::string Name;  // empty: NULL
     double Amount;
   };
+  ~TMemoryDataSet() override { Close(); }
+
   std::vector<TRow> Rows;
   int32_t NextId = 1;
 
