@@ -2,12 +2,14 @@
 // engine's dataset against SQLite on the same generated customers:
 //   1. opening the database and the table, Last, First, walking every row
 //      reading every field, RecordCount (SQLite: opening and preparing
-//      SELECT *, stepping it reading every column, SELECT count(*)), each
-//      side in a child process of its own so that its peak resident memory
-//      is its own;
+//      SELECT *, stepping it reading every column, SELECT count(*)), and the
+//      walk once more with the table in memory; each side in a child
+//      process of its own so that its peak resident memory is its own;
 //   2. 1 000 edits of the name of customers spread over the table, each
 //      posted (SQLite: the same UPDATEs in autocommit, synchronous off),
-//      the engine's last writes included.
+//      the engine's last writes included; once on a freshly opened table
+//      and once after every record was read (the table in the data
+//      manager's cache).
 // Prints the figures, then "ratio NAME VALUE" lines and the resident
 // memory of both walks.
 //
@@ -86,14 +88,17 @@ int WalkEngine(const std::string& fileName) {
   });
   const double last = Seconds([&] { table.Last(); });
   const double first = Seconds([&] { table.First(); });
-  const double walk = Seconds([&] {
+  auto walkAll = [&] {
     for (table.First(); !table.Eof(); table.Next())
       for (int i = 0; i < table.FieldCount(); ++i) sum += ReadField(table.Fields(i));
-  });
+  };
+  const double walk = Seconds(walkAll);
+  const double rss = static_cast<double>(PeakResidentKB());
+  const double again = Seconds(walkAll);
   const double recordCount = Seconds([&] { count = table.RecordCount(); });
-  std::printf("open %.6f\nlast %.6f\nfirst %.6f\nwalk %.6f\ncount %.6f\nrows %lld\nsum %lld\nrss %lld\n", open, last,
-              first, walk, recordCount, static_cast<long long>(count), static_cast<long long>(sum),
-              static_cast<long long>(PeakResidentKB()));
+  std::printf("open %.6f\nlast %.6f\nfirst %.6f\nwalk %.6f\nagain %.6f\ncount %.6f\nrows %lld\nsum %lld\nrss %.0f\n",
+              open, last, first, walk, again, recordCount, static_cast<long long>(count),
+              static_cast<long long>(sum), rss);
   return 0;
 }
 
@@ -105,7 +110,8 @@ int WalkSqlite(const std::string& fileName) {
     if (sqlite3_open(fileName.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot open " + fileName);
     sqlite3_prepare_v2(db, (std::string("SELECT * FROM ") + kCustomerTableName).c_str(), -1, &select, nullptr);
   });
-  const double walk = Seconds([&] {
+  auto walkAll = [&] {
+    rows = 0;
     while (sqlite3_step(select) == SQLITE_ROW) {
       ++rows;
       for (int i = 0; i < sqlite3_column_count(select); ++i) {
@@ -125,7 +131,11 @@ int WalkSqlite(const std::string& fileName) {
         }
       }
     }
-  });
+    sqlite3_reset(select);
+  };
+  const double walk = Seconds(walkAll);
+  const double rss = static_cast<double>(PeakResidentKB());
+  const double again = Seconds(walkAll);
   sqlite3_finalize(select);
   const double recordCount = Seconds([&] {
     sqlite3_stmt* statement = nullptr;
@@ -136,8 +146,8 @@ int WalkSqlite(const std::string& fileName) {
     sqlite3_finalize(statement);
   });
   sqlite3_close(db);
-  std::printf("open %.6f\nwalk %.6f\ncount %.6f\nrows %lld\nsum %lld\nrss %lld\n", open, walk, recordCount,
-              static_cast<long long>(count), static_cast<long long>(sum), static_cast<long long>(PeakResidentKB()));
+  std::printf("open %.6f\nwalk %.6f\nagain %.6f\ncount %.6f\nrows %lld\nsum %lld\nrss %.0f\n", open, walk, again,
+              recordCount, static_cast<long long>(count), static_cast<long long>(sum), rss);
   return rows == count ? 0 : 1;
 }
 
@@ -159,7 +169,9 @@ std::map<std::string, double> RunChild(const char* mode, const std::string& file
   return figures;
 }
 
-double EditEngine(const std::string& fileName, int64_t customers) {
+// With warm set, every record is read once before the clock starts, so
+// that only the dataset's and the data manager's own work is timed.
+double EditEngine(const std::string& fileName, int64_t customers, bool warm) {
   TEasyDatabase database;
   database.SetDatabaseName("Bench");
   database.SetDatabaseFileName(fileName);
@@ -168,6 +180,9 @@ double EditEngine(const std::string& fileName, int64_t customers) {
   table.SetDatabaseName("Bench");
   table.SetTableName(kCustomerTableName);
   table.Open();
+  if (warm)
+    for (table.First(); !table.Eof(); table.Next()) {
+    }
   const int64_t step = std::max<int64_t>(customers / kEdits, 1);
   return Seconds([&] {
     for (int i = 0; i < kEdits; ++i) {
@@ -229,15 +244,21 @@ int Run(int64_t customers) {
               engine.at("last"), engine.at("first"), engine.at("count"));
   std::printf("   SQLite: open and prepare %.3f s, count(*) %.6f s\n", sqlite.at("open"), sqlite.at("count"));
   PrintComparison("1. walk reading every field", engine.at("walk"), sqlite.at("walk"), 1.0);
-  std::printf("   peak resident memory of the walk: engine %.0f KB, SQLite %.0f KB\n", engine.at("rss"),
+  PrintComparison("   walking again", engine.at("again"), sqlite.at("again"), 1.0);
+  std::printf("   peak resident memory of the first walk: engine %.0f KB, SQLite %.0f KB\n", engine.at("rss"),
               sqlite.at("rss"));
 
-  const double engineEdits = EditEngine(engineFile, customers);
+  const double engineEdits = EditEngine(engineFile, customers, false);
   const double sqliteEdits = EditSqlite(sqliteFile, customers);
   PrintComparison("2. 1000 edits posted", engineEdits, sqliteEdits, 2.0);
+  const double warmEdits = EditEngine(engineFile, customers, true);
+  const double sqliteAgain = EditSqlite(sqliteFile, customers);
+  PrintComparison("   the same, table cached", warmEdits, sqliteAgain, 2.0);
 
   std::printf("ratio walk %.3f\n", engine.at("walk") / sqlite.at("walk"));
+  std::printf("ratio walk_again %.3f\n", engine.at("again") / sqlite.at("again"));
   std::printf("ratio edits %.3f\n", engineEdits / sqliteEdits);
+  std::printf("ratio edits_cached %.3f\n", warmEdits / sqliteAgain);
   std::printf("rss_kb engine_walk %.0f\nrss_kb sqlite_walk %.0f\n", engine.at("rss"), sqlite.at("rss"));
   return 0;
 }

@@ -105,15 +105,19 @@ void TEasyDataset::CheckKeys(uint8_t* buffer, const char* operation, bool unique
   for (size_t k = 0; k < headers.size(); ++k) {
     const uint8_t options = headers[k].indexOptions;
     if (!(options & ixUnique) && (uniqueOnly || !(options & ixPrimary))) continue;
+    // An edit keeps its record's ID, and an ID above the sequence was never
+    // handed out: the record-ID index need not be searched then.
+    const bool idIndex = headers[k].indexFields.size() == 1 && headers[k].indexFields[0] == -1;
+    const uint32_t sequence = static_cast<uint32_t>(DMHandle->TableHeader().sequenceValue);
+    if (idIndex && (inserting ? layout.RecordID(buffer) > sequence : !AutoIncChangeEnabled)) continue;
     const TIndexKeyComparer key(headers[k], DMHandle->Fields(), layout);
     const TIndexOrder& order = DMHandle->IndexOrder(static_cast<int>(k));
     auto at = std::lower_bound(order.begin(), order.end(), 0, [&](int32_t entry, int) {
       return key.Compare(read(entry), buffer) < 0;
     });
-    const bool idIndex = headers[k].indexFields.size() == 1 && headers[k].indexFields[0] == -1;
     for (; at != order.end() && key.Compare(read(*at), buffer) == 0; ++at) {
       if (idIndex && inserting) {
-        layout.SetRecordID(buffer, static_cast<uint32_t>(DMHandle->TableHeader().sequenceValue) + 1);
+        layout.SetRecordID(buffer, sequence + 1);
         break;
       }
       if (layout.RecordID(image.data()) != layout.RecordID(buffer))
