@@ -14,8 +14,7 @@
 namespace {
 
 std::vector<std::unique_ptr<TEasyDatabaseHandle>>& OpenHandles() {
-  static std::vector<std::unique_ptr<TEasyDatabaseHandle>> handles;
-  return handles;
+  return TEasySessionList::Instance().DatabaseHandles();
 }
 
 // The key of a database component: its directory, else its file name, or

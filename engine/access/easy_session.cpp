@@ -5,8 +5,10 @@
 #include <algorithm>
 
 #include "engine/access/easy_database.h"
+#include "engine/access/easy_database_handle.h"
 #include "engine/access/easy_dataset.h"
 #include "engine/errors/etbl_exception.h"
+#include "engine/storage/files/pfs_manager.h"
 #include "platform/text/ansi.h"
 
 // ------------------------------------------------------------ session list
@@ -17,6 +19,9 @@ TEasySessionList& TEasySessionList::Instance() {
 }
 
 TEasySessionList::TEasySessionList() {
+  // The store registry is made first so that it outlives the sessions,
+  // whose databases still close their files when the process ends.
+  TPFSManager::Instance();
   // The default session is the first one ever added.
   FDefault = new TEasySession(*this);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 class TEasyDatabase;
+class TEasyDatabaseHandle;
 class TEasyDataset;
 class TEasySessionList;
 
@@ -141,6 +142,8 @@ public:
   void UnregisterDataset(TEasyDataset* dataset);
   const std::vector<TEasyDatabase*>& Databases() const { return FAllDatabases; }
   const std::vector<TEasyDataset*>& Datasets() const { return FAllDatasets; }
+  // The open database handles, guarded by the database-manager lock.
+  std::vector<std::unique_ptr<TEasyDatabaseHandle>>& DatabaseHandles() { return FDatabaseHandles; }
   // The session of that owner whose name is automatic, or null.
   TEasySession* AutoNamedSessionOf(const void* owner);
 
@@ -155,6 +158,7 @@ private:
   std::recursive_mutex FSessionLock;
   std::recursive_mutex FDatabaseManagerLock;
   std::vector<TEasySession*> FSessions;
+  std::vector<std::unique_ptr<TEasyDatabaseHandle>> FDatabaseHandles;
   std::vector<bool> FSessionNumbers;
   std::vector<TEasyDatabase*> FAllDatabases;
   std::vector<TEasyDataset*> FAllDatasets;

@@ -28,13 +28,14 @@ void TDataSet::SetActive(bool value) {
     Fire(BeforeOpen);
     try {
       OpenCursor();
+      OpenDataSet();
     } catch (...) {
-      CloseCursor();
-      DestroyFields();
       SetState(dsInactive);
+      CloseCursor();
+      FreeBuffers();
+      DestroyFields();
       throw;
     }
-    OpenDataSet();
     Fire(AfterOpen);
     if (!IsEmpty()) Fire(AfterScroll);
   } else {

@@ -85,7 +85,7 @@ public:
   void Prior() { MoveBy(-1); }
   int MoveBy(int distance);
   virtual int RecordCount() { return FRecordCount; }
-  // 1-based position of the current row; 0 when unknown.
+  // 1-based position of the current row; -1 when the dataset cannot tell.
   virtual int RecNo() { return -1; }
   virtual void SetRecNo(int value) {}
   void Refresh();
