@@ -129,6 +129,26 @@ TEST_F(TDatabaseTest, InMemoryDatabaseByName) {
   EXPECT_EQ(MessageOf([&] { table.DeleteTable(); }), "Error in TEasyDataset.InternalDeleteTable - table is opened.");
 }
 
+TEST(TemporaryDatabaseTest, ADatasetOpensItsDatabaseByName) {
+  TRudeVivor table;
+  table.SetDatabaseName("Memory");
+  table.SetTableName("T");
+  table.FieldDefs().Add("A", ftInteger);
+  table.CreateTable();
+  table.Open();
+  TEasyDatabase* database = table.Database();
+  ASSERT_NE(database, nullptr);
+  EXPECT_TRUE(database->Temporary());
+  EXPECT_TRUE(database->InMemory());
+  table.AppendRecord({int64_t{1}});
+  EXPECT_EQ(table.RecordCount(), 1);
+  table.Close();
+  TEasySession& session = TEasySessionList::Instance().DefaultSession();
+  EXPECT_EQ(session.FindDatabase("MEMORY", ""), database);  // kept for the next user
+  session.DropConnections();
+  EXPECT_EQ(session.FindDatabase("MEMORY", ""), nullptr);
+}
+
 TEST_F(TDatabaseTest, TablesAreListedEmptiedAndDeleted) {
   EXPECT_EQ(Database.GetTablesList(), (std::vector<std::string>{"CUSTOMERS"}));
   EXPECT_TRUE(Database.TableExists("CUSTOMERS"));

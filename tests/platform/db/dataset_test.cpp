@@ -204,6 +204,28 @@ TEST(DataSetTest, ValueConversionsAndDisplayTexts) {
   SetFormatSettings(saved);
 }
 
+TEST(FieldTest, DatesShowInTheLocalesShortFormatOrTheirOwn) {
+  const TFormatSettings saved = FormatSettings();
+  SetFormatSettings(FormatSettingsForLocale("pt_BR"));
+  // A date field over a day number of its own.
+  struct TDayDataSet : TMemoryDataSet {
+    int32_t Day = EncodeDayNumber(2024, 3, 9);
+    bool GetFieldData(TField& field, void* buffer) override {
+      if (field.DataType() != ftDate) return TMemoryDataSet::GetFieldData(field, buffer);
+      if (buffer) std::memcpy(buffer, &Day, 4);
+      return true;
+    }
+  } ds;
+  TDataSet& base = ds;
+  auto& added = base.AddField(std::make_unique<TDateField>());
+  added.FieldName = "WHEN";
+  EXPECT_EQ(added.DisplayText(), "09/03/2024");
+  added.DisplayFormat = "yyyy-mm-dd";
+  EXPECT_EQ(added.DisplayText(), "2024-03-09");
+  EXPECT_EQ(added.AsDateTime(), DateTimeFromParts(EncodeDayNumber(2024, 3, 9), 0));
+  SetFormatSettings(saved);
+}
+
 TEST(DataSetTest, BookmarksGoBackAndLoseDeletedRows) {
   TMemoryDataSet ds;
   FillRows(ds, 4);
