@@ -6,8 +6,8 @@
 #include <iostream>
 #include <iterator>
 
-#include "engine/sql/sql_command_dump.h"
-#include "engine/sql/sql_script_processor.h"
+#include "engine/sql/command/sql_command_dump.h"
+#include "engine/sql/command/sql_script_processor.h"
 #include "platform/sys/exception.h"
 #include "platform/text/ansi.h"
 

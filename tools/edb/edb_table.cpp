@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "engine/sql/type_names.h"
+#include "engine/sql/lexer/type_names.h"
 #include "engine/storage/files/abstract_file.h"
 #include "engine/storage/table/easy_database_manager.h"
 #include "engine/storage/index/index_file.h"

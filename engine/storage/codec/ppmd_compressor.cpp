@@ -52,7 +52,7 @@ TPpmdModel& FreshModel(TCompressionLevel level) {
   }
   const TPpmdParameters parameters = ParametersOf(level);
   model.reset();
-  model = std::make_unique<TPpmdModel>(parameters.Order, parameters.MemoryMB << 20);
+  model = std::make_unique<TPpmdModel>(parameters.Order, parameters.MemoryMB);
   modelLevel = level;
   return *model;
 }

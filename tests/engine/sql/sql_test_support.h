@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/errors/etbl_exception.h"
-#include "engine/sql/easy_lexer.h"
+#include "engine/sql/lexer/easy_lexer.h"
 
 // "R:select S:* | I:1": kind letter and text of every token, commands
 // separated by " | ". Kinds: S word or symbol, Q quoted, B bracketed, I
