@@ -187,8 +187,7 @@ void TEasyDataset::OpenTable() {
         throw Exception("TEasyDataset.OpenTable - table " + quoted +
                         " does not exist or some files of table are missed or locked.");
       case otBlobIndexCorrupt:
-        throw Exception("TEasyDataset.OpenTable - table " + quoted +
-                        " does not exist or some files of table are missed or locked. has a corrupted blob headers.");
+        throw Exception("TEasyDataset.OpenTable - table " + quoted + " has a corrupted blob headers.");
       default:
         throw Exception("TEasyDataset.OpenTable - error.");
     }
