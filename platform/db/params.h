@@ -3,21 +3,14 @@
 // in place of the parameter names.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <variant>
 #include <deque>
+#include <string>
 #include <string_view>
 
 #include "platform/db/field_type.h"
-#include "platform/sys/calendar.h"
+#include "platform/db/variant.h"
 
-// A parameter value: nothing (NULL), a Boolean, an integer, a float, a
-// date-time number, 8-bit text or wide text.
-struct TParamDateTime {
-  TDateTime Value;
-};
-using TParamValue = std::variant<std::monostate, bool, int64_t, double, TParamDateTime, std::string, std::u16string>;
+using TParamValue = TVariant;
 
 class TParam {
 public:

@@ -8,14 +8,7 @@
 #include <vector>
 
 #include "engine/storage/record/table_format.h"
-
-// The option byte of an index.
-inline constexpr uint8_t ixPrimary = 1;
-inline constexpr uint8_t ixUnique = 2;
-inline constexpr uint8_t ixDescending = 4;
-inline constexpr uint8_t ixCaseInsensitive = 8;
-inline constexpr uint8_t ixExpression = 16;
-inline constexpr uint8_t ixNonMaintained = 32;
+#include "platform/db/index_defs.h"
 
 struct IndexHeaderType {
   std::string indexName;
@@ -31,16 +24,6 @@ struct IndexHeaderType {
   bool ColumnCaseInsensitive(int k) const { return (indexCaseIns[k / 8] >> (k % 8)) & 1; }
   // Temporary indexes live only in memory.
   bool Temporary() const { return !indexName.empty() && indexName[0] == '$'; }
-};
-
-// An index as a table definition or AddIndex declares it. Column lists hold
-// names separated by "," or ";".
-struct TIndexDef {
-  std::string Name = {};
-  std::string Fields = {};
-  uint8_t Options = 0;
-  std::string DescFields = {};     // columns sorted descending
-  std::string CaseInsFields = {};  // columns compared without case
 };
 
 // The longest index name a table of that version stores.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/field_defs.h"
 #include "platform/db/field_type.h"
 
 // A value of type T at any byte position of a record or header image.
@@ -47,15 +48,6 @@ struct TFieldHeader {
   std::string Name;
   TFieldType Type = ftUnknown;
   int32_t Size = 0;  // bytes in each record
-  bool Required = false;
-};
-
-// A column as a table definition declares it: strings, wide strings and bytes
-// give their length, the other types take their fixed size.
-struct TFieldDef {
-  std::string Name;
-  TFieldType DataType = ftUnknown;
-  int32_t Size = 0;
   bool Required = false;
 };
 

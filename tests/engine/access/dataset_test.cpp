@@ -1,0 +1,284 @@
+// Tests of the engine's dataset: browsing a table through the visible list,
+// several datasets on one table, bookmarks, field values, posting with its
+// checks, deleting and BLOB streams.
+#include <gtest/gtest.h>
+
+#include "engine/access/easy_database_handle.h"
+#include "engine/storage/table/easy_data_manager.h"
+#include "platform/db/data_source.h"
+#include "platform/db/database_error.h"
+#include "platform/db/field_kinds.h"
+#include "tests/engine/access/access_fixture.h"
+
+namespace {
+
+using TDatasetTest = TAccessTest;
+
+TEST_F(TDatasetTest, EmptyTableIsAtBothEnds) {
+  auto table = OpenTable();
+  EXPECT_EQ(table->RecordCount(), 0);
+  EXPECT_EQ(table->RecNo(), 0);
+  table->First();
+  EXPECT_TRUE(table->Bof());
+  EXPECT_TRUE(table->Eof());
+  EXPECT_TRUE(table->FieldByName("NOME").IsNull());
+  // The record-ID pseudo-field is hidden: the stored columns only.
+  EXPECT_EQ(table->FieldCount(), 4);
+}
+
+TEST_F(TDatasetTest, RowsComeInIndexOrderWithRecordNumbers) {
+  auto table = OpenTable();
+  AddRow(*table, 3, "Carla");
+  AddRow(*table, 1, "Ana");
+  AddRow(*table, 2, "Bruno");
+  EXPECT_EQ(Names(*table), (std::vector<std::string>{"Ana", "Bruno", "Carla"}));
+  table->Last();
+  EXPECT_EQ(table->RecNo(), 3);
+  table->SetRecNo(2);
+  EXPECT_EQ(table->FieldByName("NOME").AsString(), "Bruno");
+  table->SetIndexName("ByName");
+  EXPECT_EQ(table->FieldByName("NOME").AsString(), "Ana");
+  table->SetIndexName("");
+  EXPECT_THROW(table->SetIndexName("Nope"), Exception);
+}
+
+TEST_F(TDatasetTest, TwoDatasetsSeeEachOthersChangesWithoutRefresh) {
+  auto a = OpenTable();
+  auto b = OpenTable("ByName");
+  EXPECT_EQ(a->DataManager(), b->DataManager());
+  AddRow(*a, 1, "Zeca");
+  AddRow(*a, 2, "Ana");
+  EXPECT_EQ(b->RecordCount(), 2);
+  EXPECT_EQ(Names(*b), (std::vector<std::string>{"Ana", "Zeca"}));
+
+  // An edit through b moves the row in a's order at a's next step.
+  b->First();
+  b->Edit();
+  b->FieldByName("CODIGO").SetAsInteger(5);
+  b->Post();
+  a->First();
+  EXPECT_EQ(a->FieldByName("NOME").AsString(), "Zeca");
+  a->Next();
+  EXPECT_EQ(a->FieldByName("CODIGO").AsInteger(), 5);
+
+  // A delete through a leaves b on a valid row.
+  b->Last();
+  a->First();
+  a->Delete();
+  EXPECT_EQ(b->RecordCount(), 1);
+  b->First();
+  EXPECT_EQ(b->FieldByName("NOME").AsString(), "Ana");
+  EXPECT_TRUE(b->Eof() == false);
+}
+
+TEST_F(TDatasetTest, BookmarksOfDeletedRowsAreInvalid) {
+  auto a = OpenTable();
+  auto b = OpenTable();
+  AddRow(*a, 1, "Ana");
+  AddRow(*a, 2, "Bruno");
+  AddRow(*a, 3, "Carla");
+  a->SetRecNo(2);
+  const TBookmark mark = a->GetBookmark();
+  a->First();
+  a->GotoBookmark(mark);
+  EXPECT_EQ(a->FieldByName("NOME").AsString(), "Bruno");
+  EXPECT_EQ(a->CompareBookmarks(mark, a->GetBookmark()), 0);
+  b->SetRecNo(2);
+  b->Delete();
+  EXPECT_FALSE(a->BookmarkValid(mark));
+  EXPECT_THROW(a->GotoBookmark(mark), EDatabaseError);
+}
+
+TEST_F(TDatasetTest, DuplicateKeyIsRefusedAndNothingStored) {
+  auto table = OpenTable();
+  AddRow(*table, 1, "Ana");
+  table->Append();
+  table->FieldByName("CODIGO").SetAsInteger(1);
+  table->FieldByName("NOME").SetAsString("Outra");
+  try {
+    table->Post();
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_STREQ(e.what(),
+                 "TEasyDataSet.InternalPost - key violation.\r\nTable name = \"CUSTOMERS\".\r\n"
+                 "Unique index name = \"ByCode\".");
+  }
+  EXPECT_EQ(table->State(), dsInsert);
+  EXPECT_EQ(table->FieldByName("NOME").AsString(), "Outra");
+  table->Cancel();
+  EXPECT_EQ(table->RecordCount(), 1);
+  EXPECT_EQ(table->DataManager()->RecordCount(), 1);
+
+  // Editing a row without changing its key is no violation.
+  table->First();
+  table->Edit();
+  table->FieldByName("NOME").SetAsString("Ana Maria");
+  table->Post();
+  EXPECT_EQ(table->FieldByName("NOME").AsString(), "Ana Maria");
+
+  // Adding with values checks the key too.
+  try {
+    table->AppendRecord({int64_t{1}, std::string("Dup")});
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("TEasyDataSet.InternalAddRecord - key violation.", 0), 0u);
+  }
+  EXPECT_EQ(table->RecordCount(), 1);
+}
+
+TEST_F(TDatasetTest, RequiredFieldsAndValues) {
+  auto table = OpenTable();
+  table->Append();
+  table->FieldByName("NOME").SetAsString("Sem codigo");
+  EXPECT_THROW(table->Post(), EDatabaseError);
+  EXPECT_EQ(table->State(), dsInsert);
+  table->FieldByName("CODIGO").SetAsInteger(7);
+  table->FieldByName("NOME").SetAsString("");  // empty text is NULL
+  table->FieldByName("VALOR").SetAsFloat(1234.5);
+  table->Post();
+  EXPECT_TRUE(table->FieldByName("NOME").IsNull());
+  EXPECT_EQ(table->FieldByName("NOME").AsString(), "");
+  EXPECT_DOUBLE_EQ(table->FieldByName("VALOR").AsFloat(), 1234.5);
+
+  table->Edit();
+  table->FieldByName("NOME").SetAsString("A name longer than twenty characters");
+  table->Post();
+  EXPECT_EQ(table->FieldByName("NOME").AsString(), "A name longer than t");
+
+  // Writing outside editing is refused with the engine's error.
+  EXPECT_THROW(table->FieldByName("NOME").SetAsString("x"), Exception);
+}
+
+TEST_F(TDatasetTest, MemosGoThroughBlobStreams) {
+  {
+    auto table = OpenTable();
+    AddRow(*table, 1, "Ana");
+    table->Edit();
+    table->FieldByName("OBS").SetAsString("Cliente desde 2001.\r\nBom pagador.");
+    table->Post();
+    AddRow(*table, 2, "Bruno");  // no memo: NULL
+    table->First();
+    EXPECT_EQ(table->FieldByName("OBS").AsString(), "Cliente desde 2001.\r\nBom pagador.");
+    table->Next();
+    EXPECT_TRUE(table->FieldByName("OBS").IsNull());
+    EXPECT_EQ(table->FieldByName("OBS").AsString(), "");
+
+    // Writing a memo through a stream in pieces, then emptying another.
+    table->Edit();
+    {
+      std::unique_ptr<TStream> stream = table->CreateBlobStream(table->FieldByName("OBS"), bmWrite);
+      stream->Write("abc", 3);
+      stream->Write("def", 3);
+    }
+    EXPECT_TRUE(table->Modified());
+    table->Post();
+    table->First();
+    table->Edit();
+    table->FieldByName("OBS").SetAsString("");
+    table->Post();
+    EXPECT_TRUE(table->FieldByName("OBS").IsNull());
+  }
+  Database.Close();
+  Database.Open();
+  auto table = OpenTable();
+  table->Last();
+  EXPECT_EQ(table->FieldByName("OBS").AsString(), "abcdef");
+  EXPECT_EQ(table->CreateBlobStream(table->FieldByName("OBS"), bmRead)->Size(), 6);
+  EXPECT_THROW(table->CreateBlobStream(table->FieldByName("OBS"), bmRead)->Write("x", 1), Exception);
+}
+
+TEST_F(TDatasetTest, InsertCancelAndDeleteKeepThePlace) {
+  auto table = OpenTable();
+  for (int code = 1; code <= 4; ++code) AddRow(*table, code, "N" + std::to_string(code));
+  table->SetRecNo(2);
+  table->Insert();
+  table->Cancel();
+  EXPECT_EQ(table->FieldByName("CODIGO").AsInteger(), 2);
+  table->Delete();
+  EXPECT_EQ(table->FieldByName("CODIGO").AsInteger(), 3);
+  table->Last();
+  table->Delete();
+  EXPECT_EQ(table->FieldByName("CODIGO").AsInteger(), 3);
+  EXPECT_EQ(Names(*table), (std::vector<std::string>{"N1", "N3"}));
+}
+
+TEST_F(TDatasetTest, DirectInsertStoresWithoutTheBufferRing) {
+  auto table = OpenTable();
+  table->DirectInsert();
+  table->FieldByName("CODIGO").SetAsInteger(9);
+  table->FieldByName("NOME").SetAsString("Direto");
+  table->DirectPost();
+  EXPECT_EQ(table->State(), dsBrowse);
+  table->First();
+  EXPECT_EQ(table->FieldByName("NOME").AsString(), "Direto");
+}
+
+TEST_F(TDatasetTest, GridSizedRingsBrowseTheSameRows) {
+  auto table = OpenTable();
+  for (int code = 1; code <= 7; ++code) AddRow(*table, code, "N" + std::to_string(code));
+  TDataSource source;
+  source.SetDataSet(table.get());
+  TDataLink grid;
+  grid.SetBufferCount(3);
+  grid.SetDataSource(&source);
+  EXPECT_EQ(Names(*table), (std::vector<std::string>{"N1", "N2", "N3", "N4", "N5", "N6", "N7"}));
+  table->SetRecNo(5);
+  table->Edit();
+  table->FieldByName("NOME").SetAsString("Cinco");
+  table->Post();
+  EXPECT_EQ(table->RecNo(), 5);
+  EXPECT_EQ(grid.RecordCount(), 3);
+}
+
+TEST_F(TDatasetTest, ReadOnlyDatasetRefusesChanges) {
+  auto table = OpenTable();
+  AddRow(*table, 1, "Ana");
+  table->SetReadOnly(true);
+  table->Open();
+  EXPECT_FALSE(table->CanModify());
+  EXPECT_THROW(table->Edit(), EDatabaseError);
+  EXPECT_THROW(table->CreateBlobStream(table->FieldByName("OBS"), bmWrite), Exception);
+}
+
+}  // namespace
+
+namespace {
+
+using TDatasetFeatureTest = TAccessTest;
+
+TEST_F(TDatasetFeatureTest, CalculatedFieldsFilterHandlerAndProjection) {
+  {
+    auto table = OpenTable();
+    AddRow(*table, 1, "Ana", 10);
+    AddRow(*table, 2, "Bruno", 20);
+    AddRow(*table, 3, "Carla", 30);
+  }
+  TRudeVivor table;
+  table.SetDatabaseName("Test");
+  table.SetTableName("CUSTOMERS");
+  table.SetIndexName("ByCode");
+  auto& name = table.AddField(std::make_unique<TStringField>(20));
+  name.FieldName = "NOME";
+  auto& greeting = table.AddField(std::make_unique<TStringField>(30));
+  greeting.FieldName = "GREETING";
+  greeting.FieldKind = fkCalculated;
+  table.OnCalcFields = [&](TDataSet&) { greeting.SetAsString("Hello " + name.AsString()); };
+  table.OnFilterRecord = [&](TDataSet&, bool& accept) { accept = name.AsString() != "Bruno"; };
+  table.Open();
+  EXPECT_EQ(greeting.AsString(), "Hello Ana");
+  table.SetFiltered(true);
+  EXPECT_EQ(Names(table), (std::vector<std::string>{"Ana", "Carla"}));
+  table.Close();
+
+  TRudeVivor projected;
+  projected.SetDatabaseName("Test");
+  projected.SetTableName("CUSTOMERS");
+  projected.SetProjection({"VALOR", "NOME"}, {"AMOUNT", ""});
+  projected.Open();
+  ASSERT_EQ(projected.FieldCount(), 2);
+  EXPECT_EQ(projected.Fields(0).FieldName, "AMOUNT");
+  EXPECT_DOUBLE_EQ(projected.Fields(0).AsFloat(), 10);
+  EXPECT_EQ(projected.Fields(1).AsString(), "Ana");
+}
+
+}  // namespace
