@@ -611,3 +611,10 @@ bool TEasyDataset::GetFieldData(TField& field, void* buffer) {
   if (header.Type == ftString) static_cast<char*>(buffer)[size - 1] = '\0';
   return true;
 }
+
+// The BLOB values cached for editing belong to the current record: they go
+// when the dataset moves or closes.
+void TEasyDataset::DropBlobCaches() {
+  for (TBlobCache& cache : blobFields) cache.Stream.reset();
+  FBlobPosition = -2;
+}

@@ -284,8 +284,3 @@ void TEasyDataset::WriteBlobCaches(int64_t recNo) {
   for (size_t i = 0; i < blobFields.size(); ++i)
     if (blobFields[i].Stream) DMHandle->aaWriteBLOBValue(blobFields[i].Stream->Data(), static_cast<int>(i), recNo);
 }
-
-void TEasyDataset::DropBlobCaches() {
-  for (TBlobCache& cache : blobFields) cache.Stream.reset();
-  FBlobPosition = -2;
-}
