@@ -12,14 +12,23 @@
 
 namespace {
 
+bool IsAsciiAlnum(char16_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char16_t AsciiLower(char16_t c) { return c >= 'A' && c <= 'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+// Two different ASCII letters or digits never collate equal (only a letter
+// and its other case do, without case), so they need no collator.
 bool SameChar(char a, char b, bool caseInsensitive) {
   if (a == b) return true;
+  if (IsAsciiAlnum(static_cast<unsigned char>(a)) && IsAsciiAlnum(static_cast<unsigned char>(b)))
+    return caseInsensitive && AsciiLower(static_cast<unsigned char>(a)) == AsciiLower(static_cast<unsigned char>(b));
   const std::string_view x(&a, 1), y(&b, 1);
   return (caseInsensitive ? AnsiCompareText(x, y) : AnsiCompareStr(x, y)) == 0;
 }
 
 bool SameChar(char16_t a, char16_t b, bool caseInsensitive) {
   if (a == b) return true;
+  if (IsAsciiAlnum(a) && IsAsciiAlnum(b)) return caseInsensitive && AsciiLower(a) == AsciiLower(b);
   const std::u16string_view x(&a, 1), y(&b, 1);
   return (caseInsensitive ? WideCompareText(x, y) : WideCompareStr(x, y)) == 0;
 }
