@@ -95,9 +95,11 @@ const TETblDataValue& TETblExprNodeArithmetic::GetDataValue(TETblEvalDataSet* da
       return Data;
     case doHEX: {
       const TETblDataValue value = arg(0);
-      const int style = Children.size() > 1 && IsNumber(arg(1)) ? static_cast<int>(IntegerOf(ConvertValue(arg(1), ftLargeint))) : 0;
+      const TETblDataValue styleValue = Children.size() > 1 ? arg(1) : TETblDataValue();
+      const int64_t style = IsNumber(styleValue) ? IntegerOf(ConvertValue(styleValue, ftLargeint)) : 0;
       std::string hex;
       if (value.IsNull) {
+        // stays empty: NULL
       } else if (IsIntegerType(value.DataType)) {
         char text[24];
         std::snprintf(text, sizeof text, "%0*llX", BitsOf(value.DataType) / 4,
