@@ -26,3 +26,9 @@ class EInOutError : public Exception {
 public:
   using Exception::Exception;
 };
+
+// An integer or floating-point division by zero.
+class EDivByZero : public Exception {
+public:
+  EDivByZero() : Exception("Division by zero") {}
+};

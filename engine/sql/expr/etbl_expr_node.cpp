@@ -113,6 +113,18 @@ void TETblExprNode::ReplacePseudonyms(const std::vector<TETblSelectListItem>& se
   for (TETblExprNodePtr& child : Children) child->ReplacePseudonyms(selectList);
 }
 
+void TETblExprNode::AssignAO(TETblRowSource* ao) {
+  for (TETblExprNodePtr& child : Children) child->AssignAO(ao);
+}
+
+void TETblExprNode::Init() {
+  for (TETblExprNodePtr& child : Children) child->Init();
+}
+
+void TETblExprNode::Accumulate() {
+  for (TETblExprNodePtr& child : Children) child->Accumulate();
+}
+
 bool TETblExprNode::isAggregated() const {
   for (const TETblExprNodePtr& child : Children)
     if (child->isAggregated()) return true;
@@ -163,6 +175,11 @@ TETblExprNodeSubQuery::TETblExprNodeSubQuery(const TETblExprNodeSubQuery& other)
 void TETblExprNodeSubQuery::ReplacePseudonyms(const std::vector<TETblSelectListItem>& selectList) {
   TETblExprNode::ReplacePseudonyms(selectList);
   if (FSourceNode) FSourceNode->ReplacePseudonyms(selectList);
+}
+
+void TETblExprNodeSubQuery::AssignAO(TETblRowSource* ao) {
+  TETblExprNode::AssignAO(ao);
+  if (FSourceNode) FSourceNode->AssignAO(ao);
 }
 
 void TETblExprNodeSubQuery::TestTree(std::string& out, int indent) const {

@@ -1,14 +1,20 @@
 // The nodes of parsed expression trees: the operator codes, the node base
 // with its owned children, and one class per kind of node with the data the
-// parser gives it. TestTree prints a tree for diagnostics.
+// parser gives it. A node evaluates itself for the current row
+// (GetDataValue), tells its result type and size, and aggregates drive their
+// state through Init and Accumulate; the evaluation of each kind of node
+// lives in its own file. TestTree prints a tree for diagnostics.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "engine/sql/expr/date_formater.h"
 #include "engine/sql/expr/etbl_data_value.h"
+#include "engine/sql/expr/etbl_row_source.h"
 #include "engine/sql/expr/etbl_select_list_item.h"
 #include "platform/db/field_type.h"
 
@@ -53,6 +59,22 @@ public:
   virtual void ReplacePseudonyms(const std::vector<TETblSelectListItem>& selectList);
   virtual bool isAggregated() const;
   virtual bool isConstant() const;
+
+  // Binds every column reference below to the operator that delivers its rows.
+  virtual void AssignAO(TETblRowSource* ao);
+  // Evaluates the node for the current row into Data and returns it (valid
+  // until the node is evaluated again). dataSet is the dataset that asked, or
+  // null: column references then read from their operator.
+  virtual const TETblDataValue& GetDataValue(TETblEvalDataSet* dataSet) = 0;
+  // Aggregates: Init before a group, Accumulate once for each of its rows.
+  virtual void Init();
+  virtual void Accumulate();
+  // The type and size of the result column. The base: the common type of the
+  // children folded from the left; a size only for text results of
+  // doADD, doCONCAT, doMIN, doMAX and doCAST.
+  virtual TFieldType GetDataType() const;
+  virtual int32_t GetDataSize() const;
+
   // Appends the node as one line indented by indent blanks, then its
   // children two blanks further in.
   virtual void TestTree(std::string& out, int indent) const;
@@ -63,6 +85,8 @@ protected:
   virtual std::string TestLabel() const;
   // The class name TestLabel starts with ("Comparison").
   virtual const char* KindName() const = 0;
+  // The size a text result of the given type needs for the children.
+  int32_t ChildrenTextSize(TFieldType resultType) const;
 };
 
 // The boilerplate of each concrete class: its kind name and its copy.
@@ -77,6 +101,10 @@ class TETblExprNodeConst : public TETblExprNodeOf<TETblExprNodeConst> {
 public:
   explicit TETblExprNodeConst(TETblDataValue value) { Data = std::move(value); }
 
+  const TETblDataValue& GetDataValue(TETblEvalDataSet* dataSet) override { return Data; }
+  TFieldType GetDataType() const override { return Data.DataType; }
+  int32_t GetDataSize() const override { return Data.DataSize(); }
+
 protected:
   std::string TestLabel() const override;
   const char* KindName() const override { return "Const"; }
@@ -87,12 +115,18 @@ public:
   TETblExprNodeField(std::string fieldName, std::string tableName)
       : FieldName(std::move(fieldName)), TableName(std::move(tableName)) {}
 
-  int32_t FieldNumber = -1;  // set when the node is bound to its rows
+  TETblRowSource* FAO = nullptr;  // the operator the column is read from
+  int32_t FieldNumber = -1;       // set when the node is bound to its rows
   std::string FieldName;
   std::string TableName;
 
   void ReplacePseudonyms(const std::vector<TETblSelectListItem>& selectList) override;
   bool isConstant() const override { return false; }
+  // Native error 2108 unless the column is found exactly once in ao.
+  void AssignAO(TETblRowSource* ao) override;
+  const TETblDataValue& GetDataValue(TETblEvalDataSet* dataSet) override;
+  TFieldType GetDataType() const override;
+  int32_t GetDataSize() const override;
 
 protected:
   std::string TestLabel() const override;
@@ -110,18 +144,29 @@ public:
   std::string FSQLText;
   bool FNot;
   TETblExprNodePtr FSourceNode;
+  // The opened sub-query, kept for the life of the tree; a copy opens its own.
+  std::unique_ptr<TETblSubQueryResult> FQuery;
+  bool FHasResult = false;  // scalar and EXISTS keep their first result
 
   void ReplacePseudonyms(const std::vector<TETblSelectListItem>& selectList) override;
+  void AssignAO(TETblRowSource* ao) override;
   void TestTree(std::string& out, int indent) const override;
+  // The scalar sub-query: the first column of its only row.
+  const TETblDataValue& GetDataValue(TETblEvalDataSet* dataSet) override;
 
 protected:
   std::string TestLabel() const override;
   const char* KindName() const override { return "SubQuery"; }
+  // Opens the sub-query on first use (native error 55 without a dataset).
+  TETblSubQueryResult& Query(TETblEvalDataSet* dataSet);
 };
 
 class TETblExprNodeSubQueryIN : public TETblExprNodeOf<TETblExprNodeSubQueryIN, TETblExprNodeSubQuery> {
 public:
   using TETblExprNodeOf::TETblExprNodeOf;
+
+  // Whether the source value is among the rows, XOR FNot.
+  const TETblDataValue& GetDataValue(TETblEvalDataSet* dataSet) override;
 
 protected:
   const char* KindName() const override { return "SubQueryIN"; }
@@ -131,6 +176,9 @@ class TETblExprNodeSubQueryExists : public TETblExprNodeOf<TETblExprNodeSubQuery
 public:
   using TETblExprNodeOf::TETblExprNodeOf;
 
+  // Whether there are rows, XOR FNot.
+  const TETblDataValue& GetDataValue(TETblEvalDataSet* dataSet) override;
+
 protected:
   const char* KindName() const override { return "SubQueryExists"; }
 };
@@ -138,6 +186,9 @@ protected:
 class TETblExprNodeArithmetic : public TETblExprNodeOf<TETblExprNodeArithmetic> {
 public:
   using TETblExprNodeOf::TETblExprNodeOf;
+
+  const TETblDataValue& GetDataValue(TETblEvalDataSet* dataSet) override;
+  TFieldType GetDataType() const override;
 
 protected:
   const char* KindName() const override { return "Arithmetic"; }
@@ -147,6 +198,9 @@ class TETblExprNodeComparison : public TETblExprNodeOf<TETblExprNodeComparison> 
 public:
   using TETblExprNodeOf::TETblExprNodeOf;
 
+  const TETblDataValue& GetDataValue(TETblEvalDataSet* dataSet) override;
+  TFieldType GetDataType() const override { return ftBoolean; }
+
 protected:
   const char* KindName() const override { return "Comparison"; }
 };
@@ -154,6 +208,9 @@ protected:
 class TETblExprNodeBoolean : public TETblExprNodeOf<TETblExprNodeBoolean> {
 public:
   using TETblExprNodeOf::TETblExprNodeOf;
+
+  const TETblDataValue& GetDataValue(TETblEvalDataSet* dataSet) override;
+  TFieldType GetDataType() const override { return ftBoolean; }
 
 protected:
   const char* KindName() const override { return "Boolean"; }
@@ -166,6 +223,10 @@ public:
   TFieldType FType1 = ftUnknown;  // the arguments' types, found on first use
   TFieldType FType2 = ftUnknown;
 
+  const TETblDataValue& GetDataValue(TETblEvalDataSet* dataSet) override;
+  TFieldType GetDataType() const override;
+  int32_t GetDataSize() const override;
+
 protected:
   const char* KindName() const override { return "IsNullFunction"; }
 };
@@ -175,6 +236,9 @@ public:
   TETblExprNodeCast(TETblExprNodePtr node, TFieldType castType);
 
   TFieldType CastType;
+
+  const TETblDataValue& GetDataValue(TETblEvalDataSet* dataSet) override;
+  TFieldType GetDataType() const override { return CastType; }
 
 protected:
   std::string TestLabel() const override;
@@ -191,6 +255,10 @@ public:
   std::string Password;
   bool InMemory;
 
+  // Reads through the dataset that asked (native error 55 without one).
+  const TETblDataValue& GetDataValue(TETblEvalDataSet* dataSet) override;
+  TFieldType GetDataType() const override { return ftInteger; }
+
 protected:
   std::string TestLabel() const override;
   const char* KindName() const override { return "System"; }
@@ -204,8 +272,16 @@ public:
   int64_t count = 0;
   bool distinct;
   TETblDataValue AvgSum;
+  // DISTINCT: the values accumulated so far, as type and bytes.
+  std::set<std::string> FSeenValues;
 
   bool isAggregated() const override { return true; }
+  void Init() override;
+  // Reads the argument from the assigned operator.
+  void Accumulate() override;
+  // The aggregate of the rows accumulated since Init.
+  const TETblDataValue& GetDataValue(TETblEvalDataSet* dataSet) override;
+  TFieldType GetDataType() const override;
 
 protected:
   std::string TestLabel() const override;
@@ -215,6 +291,10 @@ protected:
 class TETblExprNodeStringFunction : public TETblExprNodeOf<TETblExprNodeStringFunction> {
 public:
   using TETblExprNodeOf::TETblExprNodeOf;
+
+  const TETblDataValue& GetDataValue(TETblEvalDataSet* dataSet) override;
+  TFieldType GetDataType() const override;
+  int32_t GetDataSize() const override;
 
 protected:
   const char* KindName() const override { return "StringFunction"; }
@@ -227,6 +307,11 @@ public:
   TETblExprNodeDateFunction(TETblDataOperator op, TETblExprNodePtr node, std::string format);
 
   std::string FFormat;
+  std::shared_ptr<const TDateFormater> DateFormater;  // made from FFormat on first use
+
+  const TETblDataValue& GetDataValue(TETblEvalDataSet* dataSet) override;
+  TFieldType GetDataType() const override;
+  int32_t GetDataSize() const override;
 
 protected:
   std::string TestLabel() const override;

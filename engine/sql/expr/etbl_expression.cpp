@@ -161,6 +161,27 @@ void TETblExpression::ReplacePseudonyms(const std::vector<TETblSelectListItem>& 
   if (FRootNode) FRootNode->ReplacePseudonyms(selectList);
 }
 
+void TETblExpression::AssignAO(TETblRowSource* ao) {
+  if (FRootNode) FRootNode->AssignAO(ao);
+}
+
+const TETblDataValue& TETblExpression::GetDataValue(TETblEvalDataSet* dataSet) {
+  if (!FRootNode) throw ETblException(1070, "");
+  return FRootNode->GetDataValue(dataSet);
+}
+
+TFieldType TETblExpression::GetDataType() const { return FRootNode ? FRootNode->GetDataType() : ftUnknown; }
+
+int32_t TETblExpression::GetDataSize() const { return FRootNode ? FRootNode->GetDataSize() : 0; }
+
+void TETblExpression::Init() {
+  if (FRootNode) FRootNode->Init();
+}
+
+void TETblExpression::Accumulate() {
+  if (FRootNode) FRootNode->Accumulate();
+}
+
 std::string TETblExpression::TestTree() const {
   std::string out;
   if (FRootNode) FRootNode->TestTree(out, 0);

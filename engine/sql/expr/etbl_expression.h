@@ -35,6 +35,17 @@ public:
   bool IsAggregated() const;
   bool isConstant() const;
   void ReplacePseudonyms(const std::vector<TETblSelectListItem>& selectList);
+
+  // Evaluation through the root (see TETblExprNode). GetDataValue raises
+  // native error 1070 for an empty expression; an empty expression has the
+  // type ftUnknown and size 0.
+  void AssignAO(TETblRowSource* ao);
+  const TETblDataValue& GetDataValue(TETblEvalDataSet* dataSet);
+  TFieldType GetDataType() const;
+  int32_t GetDataSize() const;
+  void Init();
+  void Accumulate();
+
   // One node per line, two blanks of indentation per level.
   std::string TestTree() const;
 
