@@ -218,17 +218,16 @@ int EdbExport(const TEdbArgs& args) {
   if (withId) AppendCsvField(text, true, AnsiToUtf8(header.sequenceName));
   for (int i = 0; i < columns; ++i) AppendCsvField(text, i == 0 && !withId, AnsiToUtf8(table.Fields()[i].Name));
   text += "\r\n";
-  std::vector<uint8_t> record(table.Layout().recInfoBufferSize);
-  for (int64_t recNo = 0; recNo < table.RecordCount(); ++recNo) {
-    table.ReadRecord(recNo, record.data());
-    if (withId) AppendCsvField(text, true, std::to_string(table.Layout().RecordID(record.data())));
-    for (int i = 0; i < columns; ++i) AppendCsvField(text, i == 0 && !withId, CellText(table, record.data(), i, recNo));
+  // The records stream past: the table's cache does not fill with them.
+  table.ScanRecords([&](int64_t recNo, const uint8_t* record) {
+    if (withId) AppendCsvField(text, true, std::to_string(table.Layout().RecordID(record)));
+    for (int i = 0; i < columns; ++i) AppendCsvField(text, i == 0 && !withId, CellText(table, record, i, recNo));
     text += "\r\n";
     if (text.size() >= 1 << 16) {
       out.Write(text.data(), text.size());
       text.clear();
     }
-  }
+  });
   out.Write(text.data(), text.size());
   out.Commit();
   return 0;

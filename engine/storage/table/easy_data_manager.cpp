@@ -329,6 +329,7 @@ const uint8_t* TEasyDataManager::CachedRecord(int64_t recNo) {
 }
 
 void TEasyDataManager::ScanRecords(const TRecordVisitor& visit) {
+  TGuard guard(*this);
   const int64_t length = FLayout.recInfoBufferSize;
   const int64_t chunk = std::max<int64_t>(1, kScanChunkBytes / length);
   const int64_t records = FTableHeader.recordCount;

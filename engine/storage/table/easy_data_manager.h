@@ -87,6 +87,12 @@ public:
   // The whole image of a record as stored, deciphered: column slots, record
   // ID, null bitmap.
   void ReadRecord(int64_t recNo, uint8_t* buffer);
+  // Every record's plain image in record order, for a pass over the whole
+  // table (building an index, an export, a check): from the cache where it
+  // holds them, else read in chunks that bypass it, so that the pass neither
+  // evicts the cache nor keeps the table in memory. An image is valid only
+  // during its visit.
+  void ScanRecords(const TRecordVisitor& visit);
   // The record operations; currentIndex -1 is the physical order, and the
   // result is the record's position in the current order. Deleting moves the
   // last record into the gap; its result is the position that now holds the
@@ -205,10 +211,6 @@ private:
   void PlanRecordCache(int64_t records, bool fastOpen);
   void LoadPage(int64_t firstRecNo, int64_t count, uint8_t* dest);
   const uint8_t* CachedRecord(int64_t recNo);
-  // Every record in record order, for a pass over the whole table: from the
-  // cache where it holds them, else read in chunks that bypass it, so that
-  // the pass neither evicts the cache nor keeps the table in memory.
-  void ScanRecords(const TRecordVisitor& visit);
   void CheckWritable(const char* operation) const;
   void CheckRecNo(int64_t recNo, const char* operation) const;
   // Puts a record's plain image into the cache and its stored image into the

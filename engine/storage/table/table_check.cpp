@@ -1,7 +1,9 @@
 // The table integrity check. Each table's files are read through the
 // database's store with the table layer's own readers (header and column
-// definitions, index file, BLOB store); the records are read into memory
-// once, deciphered when the table is enciphered, so that every index order
+// definitions, index file, BLOB store). The records are read in passes of
+// runs, so that memory does not grow with them: one finds what cannot be read
+// and the pages of zeros, one checks each record, and one collects the sort
+// keys of every index, as building an order does, so that every index order
 // can be compared neighbour by neighbour.
 #include "engine/storage/table/table_check.h"
 
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string_view>
 
 #include "engine/storage/files/abstract_file.h"
 #include "engine/storage/blob/blob_store.h"
@@ -94,8 +97,7 @@ class TTableChecker {
     CheckDefinitions();
     CheckLength(*data);
     if (!ReadRecords(*data)) return;
-    CheckValues();
-    CheckIndexes();
+    CheckIndexes(*data);
     CheckBlobs(*data);
   }
 
@@ -104,14 +106,45 @@ class TTableChecker {
     FResult.Findings.push_back({csDamage, place, text});
   }
 
-  const uint8_t* Record(int64_t recNo) const {
-    return &FRecords[static_cast<size_t>(recNo * FLayout.recInfoBufferSize)];
+  // The records are read in passes of runs of about kRecordsReadSize bytes,
+  // so that the check's memory does not grow with the records. onRun gets
+  // each run as read: its first record, its bytes (the records read whole
+  // first), how many bytes were read, how many records whole, and whether
+  // the read stopped at a page it cannot read: the record there is lost, and
+  // the next run starts after it.
+  template <class TOnRun>
+  void ReadRuns(TAbstractFile& data, const TOnRun& onRun) {
+    const int64_t count = FHeader.recordCount;
+    const int64_t length = FLayout.recInfoBufferSize;
+    const int64_t perRead = std::max<int64_t>(1, kRecordsReadSize / length);
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min(perRead, count) * length));
+    for (int64_t r = 0; r < count;) {
+      const int64_t wanted = std::min(perRead, count - r);
+      int64_t got = 0;
+      try {
+        data.SetPosition(FLayout.RecordOffset(r));
+        got = data.Read(buffer.data(), wanted * length);
+      } catch (const std::exception&) {
+      }
+      got = std::max<int64_t>(0, got);
+      const int64_t whole = got / length;
+      onRun(r, buffer.data(), got, whole, whole < wanted);
+      r += whole + (whole < wanted ? 1 : 0);
+    }
   }
-  uint8_t* Record(int64_t recNo) { return &FRecords[static_cast<size_t>(recNo * FLayout.recInfoBufferSize)]; }
+
+  // Each record that was read whole and is not lost, as stored.
+  template <class TVisit>
+  void ForEachReadable(TAbstractFile& data, const TVisit& visit) {
+    ReadRuns(data, [&](int64_t first, uint8_t* bytes, int64_t, int64_t whole, bool) {
+      for (int64_t i = 0; i < whole; ++i)
+        if (FReadable[static_cast<size_t>(first + i)]) visit(first + i, bytes + i * FLayout.recInfoBufferSize);
+    });
+  }
 
   std::string RecordPlace(int64_t recNo) const {
-    const std::string id =
-        FReadable[static_cast<size_t>(recNo)] ? std::to_string(FLayout.RecordID(Record(recNo))) : "unknown";
+    const std::string id = FReadable[static_cast<size_t>(recNo)] ? std::to_string(FIds[static_cast<size_t>(recNo)])
+                                                                : "unknown";
     return FName + ", record " + std::to_string(recNo) + " (ID " + id + ")";
   }
 
@@ -141,52 +174,52 @@ class TTableChecker {
                                       " records; opening the table cuts them off"});
   }
 
-  // All records, deciphered and checked against their checksum texts when
-  // the table is enciphered. A record that cannot be read (its page is
-  // damaged) is left out of the later checks. False when nothing more can be
-  // checked.
+  // All records: which can be read, which are lost, and, deciphered, whether
+  // they match their checksum texts (enciphered tables) and hold possible
+  // values. A record that cannot be read (its page is damaged) or is lost is
+  // left out of the later checks. False when nothing more can be checked.
+  // Findings keep the order of the kinds: unreadable, lost, checksum, values.
   bool ReadRecords(TAbstractFile& data) {
     const int64_t count = FHeader.recordCount;
-    const int64_t length = FLayout.recInfoBufferSize;
-    FRecords.assign(static_cast<size_t>(count * length), 0);
     FReadable.assign(static_cast<size_t>(count), true);
-    const int64_t perRead = std::max<int64_t>(1, kRecordsReadSize / length);
-    for (int64_t r = 0; r < count;) {
-      const int64_t wanted = std::min(perRead, count - r);
-      int64_t got = 0;
-      try {
-        data.SetPosition(FLayout.RecordOffset(r));
-        got = data.Read(Record(r), wanted * length);
-      } catch (const std::exception&) {
+    FIds.assign(static_cast<size_t>(count), 0);
+    std::vector<bool> pageHasData = PagesWithData(data);
+    int64_t unreadable = ReportUnreadable();
+    const bool enciphered = FHeader.cipherUsed == 1;
+    if (enciphered && !FPassword.empty()) FCipher = std::make_unique<TRijndaelCipher>(FPassword);
+    std::vector<TCheckFinding> lost, values;
+    std::vector<int64_t> damaged;
+    ForEachReadable(data, [&](int64_t r, uint8_t* record) {
+      FIds[static_cast<size_t>(r)] = FLayout.RecordID(record);
+      const std::string lostText = LostText(r, record, pageHasData);
+      if (!lostText.empty()) {
+        lost.push_back({csDamage, FName + ", record " + std::to_string(r), lostText});
+        FReadable[static_cast<size_t>(r)] = false;
+        ++unreadable;
+        return;
       }
-      const int64_t whole = std::max<int64_t>(0, got) / length;
-      r += whole;
-      // A read stops at the first page it cannot read: the record there is lost.
-      if (whole < wanted) FReadable[static_cast<size_t>(r++)] = false;
-    }
-    const int64_t unreadable = ReportUnreadable() + ReportZeroed(data);
+      if (enciphered) {
+        if (!FCipher) return;
+        FCipher->Decrypt(record, static_cast<size_t>(FLayout.recordSize));
+        const uint8_t* text = record + FLayout.recCrcOffset;
+        const size_t length = std::min<size_t>(text[0], kChecksumTextCapacity);
+        if (std::string(reinterpret_cast<const char*>(text + 1), length) != ChecksumText(record, FLayout.recordSize))
+          damaged.push_back(r);
+      }
+      CheckValues(r, record, values);
+    });
+    FResult.Findings.insert(FResult.Findings.end(), lost.begin(), lost.end());
     FResult.RecordsChecked += count - unreadable;
-    if (FHeader.cipherUsed != 1) return true;
-    if (FPassword.empty()) {
+    if (enciphered && !FCipher) {
       Damage(FName, "it is enciphered and no password was given: its records, indexes and BLOB values are not checked");
       return false;
     }
-    FCipher = std::make_unique<TRijndaelCipher>(FPassword);
-    std::vector<int64_t> damaged;
-    for (int64_t r = 0; r < count; ++r) {
-      if (!FReadable[static_cast<size_t>(r)]) continue;
-      uint8_t* record = Record(r);
-      FCipher->Decrypt(record, static_cast<size_t>(FLayout.recordSize));
-      const uint8_t* text = record + FLayout.recCrcOffset;
-      const size_t length = std::min<size_t>(text[0], kChecksumTextCapacity);
-      if (std::string(reinterpret_cast<const char*>(text + 1), length) != ChecksumText(record, FLayout.recordSize))
-        damaged.push_back(r);
-    }
-    if (count > unreadable && static_cast<int64_t>(damaged.size()) == count - unreadable) {
+    if (enciphered && count > unreadable && static_cast<int64_t>(damaged.size()) == count - unreadable) {
       Damage(FName, "the password deciphers none of its records (or every record is damaged)");
       return false;
     }
     for (int64_t r : damaged) Damage(RecordPlace(r), "its checksum text does not match its data");
+    FResult.Findings.insert(FResult.Findings.end(), values.begin(), values.end());
     return true;
   }
 
@@ -210,63 +243,57 @@ class TTableChecker {
   // Records a compaction lost: it copies a page it cannot read as zeros. A
   // record whose every byte is zero, or that lies in part or whole in a page
   // of zeros, is lost (no record is stored so: its record ID is never 0).
-  // They are left out of the later checks; their number.
-  int64_t ReportZeroed(TAbstractFile& data) {
-    const std::vector<bool> zeroPages = ZeroPages(data);
-    int64_t zeroed = 0;
-    for (int64_t r = 0; r < static_cast<int64_t>(FReadable.size()); ++r) {
-      if (!FReadable[static_cast<size_t>(r)]) continue;
-      const uint8_t* record = Record(r);
-      std::string text;
-      if (!zeroPages.empty()) {
-        const int64_t first = FLayout.RecordOffset(r) / FPageDataSize;
-        const int64_t last = (FLayout.RecordOffset(r + 1) - 1) / FPageDataSize;
-        for (int64_t p = first; p <= last && text.empty(); ++p)
-          if (zeroPages[static_cast<size_t>(p)])
-            text = "it lies in a page of zeros (" + FName + ".dat bytes " + std::to_string(p * FPageDataSize) + "-" +
-                   std::to_string((p + 1) * FPageDataSize - 1) + "), as a compaction leaves a page it could not " +
-                   "read: the record is lost";
-      }
-      if (text.empty() &&
-          std::none_of(record, record + FLayout.recInfoBufferSize, [](uint8_t b) { return b != 0; }))
-        text = "all its bytes are zero: the record is lost";
-      if (text.empty()) continue;
-      Damage(FName + ", record " + std::to_string(r), text);
-      FReadable[static_cast<size_t>(r)] = false;
-      ++zeroed;
+  // Why the record is lost; empty when it is not.
+  std::string LostText(int64_t recNo, const uint8_t* record, const std::vector<bool>& pageHasData) const {
+    if (!pageHasData.empty()) {
+      const int64_t first = FLayout.RecordOffset(recNo) / FPageDataSize;
+      const int64_t last = (FLayout.RecordOffset(recNo + 1) - 1) / FPageDataSize;
+      for (int64_t p = first; p <= last; ++p)
+        if (!pageHasData[static_cast<size_t>(p)])
+          return "it lies in a page of zeros (" + FName + ".dat bytes " + std::to_string(p * FPageDataSize) + "-" +
+                 std::to_string((p + 1) * FPageDataSize - 1) + "), as a compaction leaves a page it could not " +
+                 "read: the record is lost";
     }
-    return zeroed;
+    if (std::none_of(record, record + FLayout.recInfoBufferSize, [](uint8_t b) { return b != 0; }))
+      return "all its bytes are zero: the record is lost";
+    return {};
   }
 
-  // Per page of the record file in a database file: whether its records'
-  // bytes are all zero. Empty for files of other stores, which have no pages.
-  std::vector<bool> ZeroPages(TAbstractFile& data) {
+  // The first pass over the records: marks the records that cannot be read
+  // and, per page of the record file in a database file, whether any of its
+  // records' bytes is not zero (the header's pages count as such). Empty for
+  // files of other stores, which have no pages.
+  std::vector<bool> PagesWithData(TAbstractFile& data) {
     auto* store = dynamic_cast<TESFSPlainFileSystem*>(data.PFSHandle());
-    if (!store) return {};
-    FPageDataSize = store->Container().PageManager().GetPageDataSize();
-    const int64_t end = FLayout.FileSize(FHeader.recordCount);
-    std::vector<bool> zero(static_cast<size_t>((end + FPageDataSize - 1) / FPageDataSize), false);
-    // Only pages wholly after the header: the header's pages were readable.
-    const int64_t firstPage = (FLayout.tableHeaderSize + FPageDataSize - 1) / FPageDataSize;
-    for (int64_t p = firstPage; p < static_cast<int64_t>(zero.size()); ++p) {
-      const uint8_t* from = Record(0) + (p * FPageDataSize - FLayout.tableHeaderSize);
-      const uint8_t* to = Record(0) + (std::min(end, (p + 1) * FPageDataSize) - FLayout.tableHeaderSize);
-      zero[static_cast<size_t>(p)] = std::none_of(from, to, [](uint8_t b) { return b != 0; });
+    std::vector<bool> hasData;
+    if (store) {
+      FPageDataSize = store->Container().PageManager().GetPageDataSize();
+      const int64_t end = FLayout.FileSize(FHeader.recordCount);
+      hasData.assign(static_cast<size_t>((end + FPageDataSize - 1) / FPageDataSize), false);
+      // Only pages wholly after the header can be pages of zeros: the
+      // header's pages were readable.
+      const int64_t firstPage = (FLayout.tableHeaderSize + FPageDataSize - 1) / FPageDataSize;
+      std::fill_n(hasData.begin(), std::min<int64_t>(firstPage, static_cast<int64_t>(hasData.size())), true);
     }
-    return zero;
+    ReadRuns(data, [&](int64_t first, const uint8_t* bytes, int64_t got, int64_t whole, bool stopped) {
+      if (stopped) FReadable[static_cast<size_t>(first + whole)] = false;
+      const int64_t offset = FLayout.RecordOffset(first), end = offset + got;
+      for (int64_t p = offset / std::max<int64_t>(FPageDataSize, 1); !hasData.empty() && p * FPageDataSize < end; ++p) {
+        if (hasData[static_cast<size_t>(p)]) continue;
+        const uint8_t* from = bytes + (std::max(offset, p * FPageDataSize) - offset);
+        const uint8_t* to = bytes + (std::min(end, (p + 1) * FPageDataSize) - offset);
+        hasData[static_cast<size_t>(p)] = std::any_of(from, to, [](uint8_t b) { return b != 0; });
+      }
+    });
+    return hasData;
   }
 
   // Values no program stores for their column's type: readable, but suspect.
-  void CheckValues() {
-    for (int64_t r = 0; r < static_cast<int64_t>(FReadable.size()); ++r) {
-      if (!FReadable[static_cast<size_t>(r)]) continue;
-      const uint8_t* record = Record(r);
-      for (int f = 0; f < static_cast<int>(FFields.size()); ++f) {
-        if (FLayout.IsNull(record, f)) continue;
-        const std::string problem = ValueProblem(FFields[f].Type, record + FLayout.fieldOffsets[f]);
-        if (!problem.empty())
-          FResult.Findings.push_back({csWarning, RecordPlace(r) + ", column " + FFields[f].Name, problem});
-      }
+  void CheckValues(int64_t recNo, const uint8_t* record, std::vector<TCheckFinding>& findings) const {
+    for (int f = 0; f < static_cast<int>(FFields.size()); ++f) {
+      if (FLayout.IsNull(record, f)) continue;
+      const std::string problem = ValueProblem(FFields[f].Type, record + FLayout.fieldOffsets[f]);
+      if (!problem.empty()) findings.push_back({csWarning, RecordPlace(recNo) + ", column " + FFields[f].Name, problem});
     }
   }
 
@@ -302,7 +329,7 @@ class TTableChecker {
     }
   }
 
-  void CheckIndexes() {
+  void CheckIndexes(TAbstractFile& data) {
     const std::string place = FName + ".idx";
     TCheckedFile file(FDatabase, place);
     if (!file) {
@@ -323,7 +350,8 @@ class TTableChecker {
                "rebuilds them");
       return;
     }
-    for (size_t k = 0; k < contents.Headers.size(); ++k) CheckOrder(contents.Headers[k], contents.Orders[k]);
+    const std::vector<TSortKeys> keys = ReadSortKeys(data, contents.Headers);
+    for (size_t k = 0; k < contents.Headers.size(); ++k) CheckOrder(contents.Headers[k], contents.Orders[k], keys[k]);
   }
 
   // The table state the index file's orders were written for.
@@ -334,10 +362,45 @@ class TTableChecker {
     return state;
   }
 
+  // The sort keys of one index, record after record; a record that cannot
+  // be read has an empty key.
+  struct TSortKeys {
+    std::string Bytes;
+    std::vector<size_t> Ends;
+    std::string_view Of(int64_t recNo) const {
+      const size_t start = recNo == 0 ? 0 : Ends[static_cast<size_t>(recNo - 1)];
+      return std::string_view(Bytes).substr(start, Ends[static_cast<size_t>(recNo)] - start);
+    }
+  };
+
+  // A pass over the records collecting the sort keys of every index, as
+  // building an order does: they sort as the index compares its records.
+  std::vector<TSortKeys> ReadSortKeys(TAbstractFile& data, const std::vector<IndexHeaderType>& indexes) {
+    std::vector<TIndexKeyComparer> comparers;
+    for (const IndexHeaderType& index : indexes) comparers.emplace_back(index, FFields, FLayout);
+    std::vector<TSortKeys> keys(indexes.size());
+    for (TSortKeys& k : keys) k.Ends.assign(static_cast<size_t>(FHeader.recordCount), 0);
+    int64_t next = 0;  // the records before it have their keys
+    auto skipTo = [&](int64_t recNo) {
+      for (; next < recNo; ++next)
+        for (TSortKeys& k : keys) k.Ends[static_cast<size_t>(next)] = k.Bytes.size();
+    };
+    ForEachReadable(data, [&](int64_t r, uint8_t* record) {
+      skipTo(r);
+      if (FCipher) FCipher->Decrypt(record, static_cast<size_t>(FLayout.recordSize));
+      for (size_t k = 0; k < keys.size(); ++k) {
+        comparers[k].AppendSortKey(record, keys[k].Bytes);
+        keys[k].Ends[static_cast<size_t>(r)] = keys[k].Bytes.size();
+      }
+      next = r + 1;
+    });
+    skipTo(FHeader.recordCount);
+    return keys;
+  }
+
   // Neighbours in key order by the index's own comparison; no two equal keys
   // in a unique index.
-  void CheckOrder(const IndexHeaderType& index, const TIndexOrder& order) {
-    const TIndexKeyComparer key(index, FFields, FLayout);
+  void CheckOrder(const IndexHeaderType& index, const TIndexOrder& order, const TSortKeys& keys) {
     const bool unique = (index.indexOptions & ixUnique) != 0;
     int64_t disorders = 0, duplicates = 0;
     std::string firstDisorder, firstDuplicate;
@@ -347,7 +410,7 @@ class TTableChecker {
     };
     for (size_t i = 1; i < order.size(); ++i) {
       if (!FReadable[static_cast<size_t>(order[i - 1])] || !FReadable[static_cast<size_t>(order[i])]) continue;
-      const int c = key.Compare(Record(order[i - 1]), Record(order[i]));
+      const int c = keys.Of(order[i - 1]).compare(keys.Of(order[i]));
       if (c > 0 && disorders++ == 0) firstDisorder = where(i);
       if (c == 0 && unique && duplicates++ == 0) firstDuplicate = where(i);
     }
@@ -455,8 +518,8 @@ class TTableChecker {
   TableHeaderType FHeader;
   std::vector<TFieldHeader> FFields;
   TRecordLayout FLayout;
-  std::vector<uint8_t> FRecords;  // every record, deciphered
-  std::vector<bool> FReadable;    // per record: read whole from the file
+  std::vector<bool> FReadable;  // per record: read whole from the file, and not lost
+  std::vector<uint32_t> FIds;   // per record read: its record ID
   std::unique_ptr<TRijndaelCipher> FCipher;
   int64_t FPageDataSize = 0;  // of the database file holding the table, when it is one
 };
