@@ -54,23 +54,24 @@ const uint8_t* TaaRecordsArray::GetRecord(int64_t recNo, int64_t recordCount, co
     page->PageNo = pageNo;
     page->UseCount = 0;
     page->Count = std::min<int64_t>(FPageCapacity, recordCount - first);
-    page->Data.resize(static_cast<size_t>(page->Count) * FRecordLength);
+    if (!page->Data)
+      page->Data = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(FPageCapacity) * FRecordLength);
     try {
-      loader(first, page->Count, page->Data.data());
+      loader(first, page->Count, page->Data.get());
     } catch (...) {
       page->PageNo = -1;
       throw;
     }
   }
   Touch(*page);
-  return page->Data.data() + (recNo - first) * FRecordLength;
+  return page->Data.get() + (recNo - first) * FRecordLength;
 }
 
 const uint8_t* TaaRecordsArray::FindRecord(int64_t recNo) const {
   const int64_t pageNo = recNo / FPageCapacity;
   for (const TRecordsPage& page : FPages)
     if (page.PageNo == pageNo && recNo - pageNo * FPageCapacity < page.Count)
-      return page.Data.data() + (recNo - pageNo * FPageCapacity) * FRecordLength;
+      return page.Data.get() + (recNo - pageNo * FPageCapacity) * FRecordLength;
   return nullptr;
 }
 
@@ -79,11 +80,8 @@ void TaaRecordsArray::StoreRecord(int64_t recNo, const uint8_t* image) {
   TRecordsPage* page = FindPage(pageNo);
   const int64_t slot = recNo - pageNo * FPageCapacity;
   if (!page || slot > page->Count) return;
-  if (slot == page->Count) {
-    ++page->Count;
-    page->Data.resize(static_cast<size_t>(page->Count) * FRecordLength);
-  }
-  std::memcpy(page->Data.data() + slot * FRecordLength, image, FRecordLength);
+  if (slot == page->Count) ++page->Count;
+  std::memcpy(page->Data.get() + slot * FRecordLength, image, FRecordLength);
 }
 
 void TaaRecordsArray::Truncate(int64_t recordCount) {
@@ -91,7 +89,6 @@ void TaaRecordsArray::Truncate(int64_t recordCount) {
     if (page.PageNo < 0) continue;
     page.Count = std::clamp<int64_t>(recordCount - page.PageNo * FPageCapacity, 0, page.Count);
     if (page.Count == 0) page.PageNo = -1;
-    page.Data.resize(static_cast<size_t>(page.Count) * FRecordLength);
   }
 }
 
@@ -99,6 +96,6 @@ void TaaRecordsArray::Clear() {
   for (TRecordsPage& page : FPages) {
     page.PageNo = -1;
     page.Count = 0;
-    page.Data.clear();
+    page.Data.reset();
   }
 }

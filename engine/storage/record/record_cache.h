@@ -1,10 +1,13 @@
 // TaaRecordsArray: the record cache of a table. Records are held in pages,
 // each a run of consecutive records (page k holds records from k times the
-// page capacity onwards); a page to reuse is chosen by recent use.
+// page capacity onwards); a page to reuse is chosen by recent use. A page's
+// memory is taken when it is first used, and is not cleared: only the records
+// loaded into it are ever read.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TaaRecordsArray {
@@ -37,7 +40,7 @@ private:
     int64_t Count = 0;    // records held from the page's first record
     uint64_t LastUse = 0;
     uint64_t UseCount = 0;
-    std::vector<uint8_t> Data;
+    std::unique_ptr<uint8_t[]> Data;  // room for a page of records
   };
 
   TRecordsPage* FindPage(int64_t pageNo);

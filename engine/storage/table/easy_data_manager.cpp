@@ -41,6 +41,7 @@ constexpr int kCacheLargePages = 50;
 constexpr int kCacheSmallPages = 25;
 constexpr int kChecksumTextCapacity = 12;
 constexpr int64_t kScanChunkBytes = 1 << 20;  // read at a time by a pass over the table
+constexpr int64_t kReadAheadBytes = 64 << 10;  // read at a time by a walk in record order
 
 const char* BoolText(bool value) { return value ? "True" : "False"; }
 
@@ -121,6 +122,9 @@ void TEasyDataManager::CloseFiles() {
   FIndexes.reset();
   FBufferLog.reset();
   FAllRecBuffer.reset();
+  FReadAhead.clear();
+  FReadAheadCount = 0;
+  FLastLoaded = -1;
 }
 
 // ---------------------------------------------------------------- create, open, close
@@ -232,20 +236,23 @@ TOpenTableResult TEasyDataManager::LoadTable(bool fastOpen) {
   }
   FBufferLog = std::make_unique<TaaBufferLogArray>(*FDataFile, FLayout.tableHeaderSize, FLayout.recInfoBufferSize);
   if (const TOpenTableResult blobs = LoadBlobStore(); blobs != otOk) return blobs;
-  PlanRecordCache(FTableHeader.recordCount, fastOpen);
+  PlanRecordCache(fastOpen);
   LoadIndexesFromDisk();
   return otOk;
 }
 
-// Pages are filled only with records that exist, so planning for more records
-// than the table holds costs no memory.
-void TEasyDataManager::PlanRecordCache(int64_t records, bool fastOpen) {
-  const int64_t tableBytes = static_cast<int64_t>(FTableHeader.recordCount) * FLayout.recInfoBufferSize;
-  FRecordCacheGrows = !fastOpen && static_cast<uint64_t>(tableBytes) < AvailablePhysicalMemory() / 3;
-  if (FRecordCacheGrows) {
-    const int64_t capacity = FPageRecordCount == -1 ? 1000 : FPageRecordCount / 3 + 1;
-    const int64_t covering = (records + kCacheLargePages - 1) / kCacheLargePages;
-    FAllRecBuffer = std::make_unique<TaaRecordsArray>(kCacheLargePages, static_cast<int32_t>(std::max(capacity, covering)),
+// A table larger than the large pages gets single-record pages rather than
+// pages grown to hold it all: a browse then keeps only the records it shows,
+// a walk in record order still reads the file in chunks (ReadAhead), and a
+// large page is never reloaded for each comparison while indexing.
+void TEasyDataManager::PlanRecordCache(bool fastOpen) {
+  const int64_t records = FTableHeader.recordCount;
+  const int64_t capacity = std::max<int64_t>(FPageRecordCount == -1 ? 1000 : FPageRecordCount / 3 + 1, 1);
+  const uint64_t tableBytes = static_cast<uint64_t>(records) * FLayout.recInfoBufferSize;
+  FRecordCacheLarge =
+      !fastOpen && tableBytes < AvailablePhysicalMemory() / 3 && records <= kCacheLargePages * capacity;
+  if (FRecordCacheLarge) {
+    FAllRecBuffer = std::make_unique<TaaRecordsArray>(kCacheLargePages, static_cast<int32_t>(capacity),
                                                       FLayout.recInfoBufferSize);
   } else {
     FAllRecBuffer = std::make_unique<TaaRecordsArray>(kCacheSmallPages, 1, FLayout.recInfoBufferSize);
@@ -311,16 +318,42 @@ void TEasyDataManager::CheckRecNo(int64_t recNo, const char* operation) const {
 // enciphered ones are deciphered on the way into the cache.
 void TEasyDataManager::LoadPage(int64_t firstRecNo, int64_t count, uint8_t* dest) {
   const int64_t length = FLayout.recInfoBufferSize;
-  const int64_t inFile =
-      std::clamp<int64_t>((FDataFile->GetSize() - FLayout.RecordOffset(firstRecNo)) / length, 0, count);
-  FDataFile->SetPosition(FLayout.RecordOffset(firstRecNo));
-  FDataFile->ReadBuffer(dest, inFile * length);
-  std::memset(dest + inFile * length, 0, static_cast<size_t>((count - inFile) * length));
+  if (const uint8_t* ahead = count == 1 ? ReadAhead(firstRecNo) : nullptr) {
+    std::memcpy(dest, ahead, static_cast<size_t>(length));
+  } else {
+    ReadStored(firstRecNo, count, dest);
+  }
+  FLastLoaded = firstRecNo + count - 1;
   for (int64_t i = 0; i < count; ++i) {
     uint8_t* record = dest + i * length;
     if (const uint8_t* logged = FBufferLog->FindRecord(firstRecNo + i)) std::memcpy(record, logged, length);
     if (IsTableEncrypted()) ChangeBufferEncryption(record, 0);
   }
+}
+
+void TEasyDataManager::ReadStored(int64_t firstRecNo, int64_t count, uint8_t* dest) {
+  const int64_t length = FLayout.recInfoBufferSize;
+  const int64_t inFile =
+      std::clamp<int64_t>((FDataFile->GetSize() - FLayout.RecordOffset(firstRecNo)) / length, 0, count);
+  FDataFile->SetPosition(FLayout.RecordOffset(firstRecNo));
+  FDataFile->ReadBuffer(dest, inFile * length);
+  std::memset(dest + inFile * length, 0, static_cast<size_t>((count - inFile) * length));
+}
+
+// The file is read ahead only for a walk, so that looking records up at
+// random (an index search) reads no more than each record.
+const uint8_t* TEasyDataManager::ReadAhead(int64_t recNo) {
+  const int64_t length = FLayout.recInfoBufferSize;
+  if (recNo < FReadAheadFirst || recNo >= FReadAheadFirst + FReadAheadCount) {
+    if (recNo != FLastLoaded + 1) return nullptr;
+    const int64_t count = std::min(std::max<int64_t>(1, kReadAheadBytes / length), FTableHeader.recordCount - recNo);
+    FReadAhead.resize(static_cast<size_t>(count * length));
+    FReadAheadCount = 0;
+    ReadStored(recNo, count, FReadAhead.data());
+    FReadAheadFirst = recNo;
+    FReadAheadCount = count;
+  }
+  return FReadAhead.data() + (recNo - FReadAheadFirst) * length;
 }
 
 const uint8_t* TEasyDataManager::CachedRecord(int64_t recNo) {
@@ -381,12 +414,10 @@ int64_t TEasyDataManager::aaAddRecord(const uint8_t* recordBuffer, int currentIn
   ++FTableHeader.state;
   if (FBlobStore) FBlobStore->aaAddBLOBRecord(FTableHeader.recordCount);
   const int64_t recNo = FTableHeader.recordCount++;
-  // A table that outgrows its cache gets larger pages with room to grow
-  // twofold, or else comparing records while indexing reloads pages
-  // endlessly. The cache only drops copies: the log and the file keep the
+  // A table that outgrows the large pages gets the small ones, as opening it
+  // would. The cache only drops copies: the log and the file keep the
   // records.
-  if (FRecordCacheGrows && FTableHeader.recordCount > FAllRecBuffer->Capacity())
-    PlanRecordCache(2 * FTableHeader.recordCount, false);
+  if (FRecordCacheLarge && FTableHeader.recordCount > FAllRecBuffer->Capacity()) PlanRecordCache(false);
   PutRecord(recNo, recordBuffer);
   const int64_t position = FIndexes->RecordAdded(recNo, recordBuffer, currentIndex);
   CheckBuffersOverflow();
@@ -450,6 +481,8 @@ void TEasyDataManager::WriteChanges() {
 }
 
 void TEasyDataManager::Commit(const TFileWriteBatch& batch) {
+  // Records read ahead may be among those the batch writes.
+  FReadAheadCount = 0;
   // Files in memory and temporary files do not outlive the process.
   const bool lasting = FFileStoreMode != fsmInMemory && FFileStoreMode != fsmTemporary;
   if (!batch.JournalNeeded() || !lasting) {

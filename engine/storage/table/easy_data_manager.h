@@ -205,11 +205,18 @@ private:
   // Loads an open table's header, checks its password and sets up the log
   // and the cache.
   TOpenTableResult LoadTable(bool fastOpen);
-  // Lays the record cache out for that many records: the whole
-  // table in large pages when it fits into a third of the memory and fast
-  // opening was not asked for, else a few single records.
-  void PlanRecordCache(int64_t records, bool fastOpen);
+  // Lays the record cache out for the table as it is: the whole table in
+  // large pages when it fits into a third of the memory, fast opening was not
+  // asked for and the large pages cover every record, else a few single
+  // records.
+  void PlanRecordCache(bool fastOpen);
+  // Plain images of count records from firstRecNo.
   void LoadPage(int64_t firstRecNo, int64_t count, uint8_t* dest);
+  // Stored images as the file holds them; records past its end are zeros.
+  void ReadStored(int64_t firstRecNo, int64_t count, uint8_t* dest);
+  // The stored image of the record right after the one loaded last, from a
+  // run of records read ahead; null for any other record.
+  const uint8_t* ReadAhead(int64_t recNo);
   const uint8_t* CachedRecord(int64_t recNo);
   void CheckWritable(const char* operation) const;
   void CheckRecNo(int64_t recNo, const char* operation) const;
@@ -252,7 +259,13 @@ private:
   std::vector<TFieldHeader> FFieldHeaderList;
   TRecordLayout FLayout;
   std::unique_ptr<TaaRecordsArray> FAllRecBuffer;
-  bool FRecordCacheGrows = false;  // large pages, planned anew as the table grows
+  bool FRecordCacheLarge = false;  // large pages, planned anew when the table outgrows them
+  // Stored images read ahead of a walk in record order, until the next
+  // write to the files.
+  std::vector<uint8_t> FReadAhead;
+  int64_t FReadAheadFirst = 0;
+  int64_t FReadAheadCount = 0;
+  int64_t FLastLoaded = -1;  // the last record loaded, -1 none
   std::unique_ptr<TaaBufferLogArray> FBufferLog;
 
   TAbstractFile* FDataFile = nullptr;   // ".dat"

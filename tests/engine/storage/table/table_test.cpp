@@ -369,17 +369,40 @@ TEST_F(DiskTableTest, AFastOpenedTableReadsThroughSingleRecordPages) {
     EXPECT_EQ(NameOf(Table, ReadBack(Table, i)), (i % 7 == 0 ? "MUDOU " : "R") + std::to_string(i)) << i;
 }
 
-// A table that grows far past the size it was opened with must not leave
-// most of its records outside the cache, or comparing records for an index
-// reloads pages on nearly every comparison.
-TEST_F(DiskTableTest, TheRecordCacheKeepsUpWithAGrowingTable) {
+// A walk in record order reads the file ahead of the records it shows; what
+// a flush writes in the meantime must not be read from that copy.
+TEST_F(DiskTableTest, AWalkInRecordOrderSeesWhatWasWrittenSinceItReadAhead) {
+  Fill(60);
+  Table.CloseTable();
+  ASSERT_EQ(Table.OpenTable(true), otOk);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(NameOf(Table, ReadBack(Table, i)), "R" + std::to_string(i));
+  // More records change than the cache's 25 pages hold.
+  for (int i = 10; i < 60; ++i) {
+    const TBytes changed = CustomerRecord(Table, i + 1, i, "MUDOU " + std::to_string(i), i);
+    Table.aaUpdateRecord(changed.data(), -1, i);
+  }
+  Table.FlushBuffers();
+  Table.aaDeleteRecord(-1, 30);  // record 59 moves into slot 30
+  Table.FlushBuffers();
+  const TBytes added = CustomerRecord(Table, 61, 60, "NOVO", 60);
+  Table.aaAddRecord(added.data(), -1);  // in the log only
+  for (int i = 10; i < 60; ++i) {
+    const std::string expected = i == 30 ? "MUDOU 59" : i == 59 ? "NOVO" : "MUDOU " + std::to_string(i);
+    EXPECT_EQ(NameOf(Table, ReadBack(Table, i)), expected) << i;
+  }
+}
+
+// The cache holds the whole table in large pages only while they cover it;
+// a table that grows past them gets single-record pages, as opening it
+// would, so that a large table does not end up held in memory whole.
+TEST_F(DiskTableTest, TheRecordCacheFollowsTheTableAsItGrows) {
   Table.SetPageRecordCount(3);  // pages of two records: fifty hold a hundred
   constexpr int kCount = 250;
   struct TCase {
     bool FastOpen;
-    int64_t Capacity;  // -1: the whole table
+    int64_t Capacity;  // while the table has at most a hundred records
   };
-  for (const TCase& c : {TCase{false, -1}, TCase{true, 25}}) {
+  for (const TCase& c : {TCase{false, 100}, TCase{true, 25}}) {
     Table.CreateTable(kCustomerFields, {{"IX_NOME", "NOME"}});
     ASSERT_EQ(Table.OpenTable(c.FastOpen), otOk);
     // Names run backwards, so the index order is the reverse of the file's.
@@ -391,12 +414,7 @@ TEST_F(DiskTableTest, TheRecordCacheKeepsUpWithAGrowingTable) {
       const TBytes record = CustomerRecord(Table, i + 1, i, nameOf(i), i);
       Table.aaAddRecord(record.data(), -1);
       if (i % 40 == 0) Table.FlushBuffers();  // some records written out, the rest in the log
-      const int64_t capacity = Table.RecordCache()->Capacity();
-      if (c.Capacity < 0) {
-        ASSERT_GE(capacity, Table.RecordCount()) << i;
-      } else {
-        ASSERT_EQ(capacity, c.Capacity) << i;
-      }
+      ASSERT_EQ(Table.RecordCache()->Capacity(), Table.RecordCount() <= 100 ? c.Capacity : 25) << i;
     }
     const TIndexOrder order = Table.IndexOrder(Table.InternalGetIndexNo("IX_NOME"));
     ASSERT_EQ(order.size(), static_cast<size_t>(kCount)) << c.FastOpen;
