@@ -29,10 +29,14 @@ const char kUsage[] = "edb check FILE";
 // cannot be opened as a database.
 TTableCheckResult CheckDatabaseTables(const std::string& fileName, const std::string& password) {
   TEasyDatabaseManager database(fileName, password, dfmNormal, false, true);
-  if (database.OpenESFSFile()) return CheckTables(database, password);
-  TTableCheckResult result;
-  result.Findings.push_back({csDamage, "tables", "not checked: the container cannot be opened as a database"});
-  return result;
+  try {
+    database.OpenESFSFile();
+  } catch (const std::exception&) {
+    TTableCheckResult result;
+    result.Findings.push_back({csDamage, "tables", "not checked: the container cannot be opened as a database"});
+    return result;
+  }
+  return CheckTables(database, password);
 }
 
 const char* SeverityText(TCheckSeverity severity) {

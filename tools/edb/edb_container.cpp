@@ -28,10 +28,6 @@ namespace {
 
 constexpr int64_t kChunk = 64 * 1024;
 
-bool IsWrongPassword(const Exception& e) {
-  return std::string(e.what()).rfind("TESingleFileSystem.Create - invalid password specified", 0) == 0;
-}
-
 }  // namespace
 
 TCommandLine ParseArgs(const TEdbArgs& args, size_t minimum, size_t maximum, const char* usage) {
@@ -110,7 +106,7 @@ std::unique_ptr<TESingleFileSystem> OpenWithPassword(const TCommandLine& line, u
   try {
     return std::make_unique<TESingleFileSystem>(fileName, mode, password);
   } catch (const Exception& e) {
-    if (given || !IsWrongPassword(e)) throw;
+    if (given || e.Kind() != ekWrongPassword) throw;
   }
   const std::optional<std::string> typed = PromptPassword("Password: ");
   if (!typed)
@@ -124,7 +120,7 @@ bool NeedsPassword(const std::string& fileName) {
   try {
     TESingleFileSystem probe(fileName, kOpenReadOnly, "");
   } catch (const Exception& e) {
-    return IsWrongPassword(e);
+    return e.Kind() == ekWrongPassword;
   } catch (const std::exception&) {
   }
   return false;
@@ -152,8 +148,7 @@ std::unique_ptr<TEasyDatabaseManager> OpenDatabase(const TCommandLine& line, std
   if (!GivenPassword(line) && NeedsPassword(fileName)) OpenWithPassword(line, kOpenReadOnly, used);
   if (password) *password = used;
   auto db = std::make_unique<TEasyDatabaseManager>(fileName, used, dfmNormal, false, true);
-  if (!db->GetExists() || !db->OpenESFSFile())
-    throw Exception("cannot open the database " + fileName + " (missing, damaged, or the password is wrong)");
+  db->OpenESFSFile();
   return db;
 }
 

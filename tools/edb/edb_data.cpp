@@ -173,8 +173,7 @@ int EdbSample(const TEdbArgs& args) {
     GivenPassword(line, true);  // refuses a password the new file could not keep
     db.CreateDatabase();
   }
-  if (!db.OpenESFSFile())
-    throw Exception("cannot open the database " + fileName + " (damaged, or the password is wrong)");
+  db.OpenESFSFile();
   // An existing customer table is never replaced: it may hold real customers.
   if (db.aaFileExists(std::string(kCustomerTableName) + ".dat", fsmDefault))
     throw Exception(std::string("the table ") + kCustomerTableName + " already exists in " + fileName);

@@ -90,14 +90,16 @@ std::unique_ptr<TEasyDatabaseManager> OpenDatabaseForWriting(const TCommandLine&
   password = given.value_or("");
   auto db = std::make_unique<TEasyDatabaseManager>(fileName, password);
   if (!db->GetExists()) throw Exception("no database " + fileName);
-  if (!db->OpenESFSFile() && !given) {
-    if (const std::optional<std::string> typed = PromptPassword("Password: ")) {
-      password = *typed;
-      db = std::make_unique<TEasyDatabaseManager>(fileName, password);
-    }
+  try {
+    db->OpenESFSFile();
+  } catch (const Exception& e) {
+    const std::optional<std::string> typed =
+        given || e.Kind() != ekWrongPassword ? std::nullopt : PromptPassword("Password: ");
+    if (!typed) throw;
+    password = *typed;
+    db = std::make_unique<TEasyDatabaseManager>(fileName, password);
+    db->OpenESFSFile();
   }
-  if (!db->OpenESFSFile())
-    throw Exception("cannot open the database " + fileName + " (damaged, or the password is wrong)");
   if (db->ReadOnly())
     throw Exception("the database file is read-only or open for writing by another process: " + fileName);
   return db;

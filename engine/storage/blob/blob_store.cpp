@@ -198,7 +198,7 @@ std::string TaaBlobStore::aaReadBLOBValue(int fieldNo, int64_t recNo) const {
       throw Exception(kReadError + "decompressing error! mode = " + std::to_string(level));
     }
   }
-  if (ValueChecksum(bytes) != header.crc32) throw Exception(kReadError + "crc error");
+  if (ValueChecksum(bytes) != header.crc32) throw Exception(kReadError + "crc error", ekDamagedFile);
   return bytes;
 }
 

@@ -83,7 +83,7 @@ TEST_F(EdbDataTest, SampleCreatesTheCustomerTable) {
   std::string columns;
   {
     TEasyDatabaseManager db(name);
-    ASSERT_TRUE(db.OpenESFSFile());
+    ASSERT_NO_THROW(db.OpenESFSFile());
     TEasyDataManager table("SOLVARIS", db);
     ASSERT_EQ(table.OpenTable(), otOk);
     EXPECT_EQ(table.RecordCount(), 50);
