@@ -224,7 +224,7 @@ void TaaBlobStore::aaWriteBLOBValue(std::string_view value, int fieldNo, int64_t
     try {
       FCipher->Encrypt(stored.data(), stored.size());
     } catch (const std::exception&) {
-      throw Exception(kWriteError + "decoding error.");
+      throw Exception(kWriteError + "encoding error.");
     }
   }
   const int32_t blockSize = FIndex.BlockSize();
