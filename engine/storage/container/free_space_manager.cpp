@@ -92,7 +92,8 @@ void TFreeSpaceManager::LoadMaps() {
     const int32_t pageNo =
         static_cast<int32_t>(FirstPageOf(static_cast<int64_t>(i) * FGeometry.PFSExtentsPerPage, epc));
     if (!FPFM.ReadPage(page, pageNo))
-      throw Exception("TFreeSpaceManager.LoadPFS - can not load page, pageNo = " + std::to_string(pageNo), ekDamagedFile);
+      throw Exception("TFreeSpaceManager.LoadPFS - can not load page, pageNo = " + std::to_string(pageNo),
+                      ekDamagedFile);
     FPFS.insert(FPFS.end(), page.Data.begin(), page.Data.begin() + FGeometry.PFSBytes);
     FPFSPageMap.push_back(pageNo);
   }
@@ -100,10 +101,12 @@ void TFreeSpaceManager::LoadMaps() {
     const int32_t pageNo =
         static_cast<int32_t>(FirstPageOf(static_cast<int64_t>(g) * FGeometry.GAMExtentsPerPage, epc) + 1);
     if (!FPFM.ReadPage(page, pageNo))
-      throw Exception("TFreeSpaceManager.LoadGAM - can not load page, pageNo = " + std::to_string(pageNo), ekDamagedFile);
+      throw Exception("TFreeSpaceManager.LoadGAM - can not load page, pageNo = " + std::to_string(pageNo),
+                      ekDamagedFile);
     FGAM.insert(FGAM.end(), page.Data.begin(), page.Data.begin() + FGeometry.GAMBytes);
     if (!FPFM.ReadPage(page, pageNo + 1))
-      throw Exception("TFreeSpaceManager.LoadGAM - can not load SGAM page, pageNo = " + std::to_string(pageNo), ekDamagedFile);
+      throw Exception("TFreeSpaceManager.LoadGAM - can not load SGAM page, pageNo = " + std::to_string(pageNo),
+                      ekDamagedFile);
     FSGAM.insert(FSGAM.end(), page.Data.begin(), page.Data.begin() + FGeometry.GAMBytes);
     FGAMPageMap.push_back(pageNo);
   }

@@ -262,7 +262,8 @@ void TESFSHugeFile::ReadBuffer(void* buffer, int64_t count) {
 }
 
 void TESFSHugeFile::WriteBuffer(const void* buffer, int64_t count) {
-  if (Write(buffer, count) != count) throw EInOutError("TESFSHugeFile.WriteBuffer - Stream write error.", WriteFailureKind());
+  if (Write(buffer, count) != count)
+    throw EInOutError("TESFSHugeFile.WriteBuffer - Stream write error.", WriteFailureKind());
 }
 
 int64_t TESFSHugeFile::Seek(int64_t offset, TSeekOrigin origin) {
@@ -280,7 +281,8 @@ void TESFSHugeFile::SetSize(int64_t size) {
   const int64_t d = PartDataSize();
   const size_t need = size + FStubSize == 0 ? 1 : static_cast<size_t>((size + FStubSize - 1) / d + 1);
   while (FParts.size() < need) {
-    if (!FParts.back()->SetSize(FPartSize)) throw EInOutError("TESFSHugeFile.SetSize - Cannot grow part.", WriteFailureKind());
+    if (!FParts.back()->SetSize(FPartSize))
+      throw EInOutError("TESFSHugeFile.SetSize - Cannot grow part.", WriteFailureKind());
     AppendPart();
   }
   if (FParts.size() > need) {

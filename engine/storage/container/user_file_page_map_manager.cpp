@@ -28,7 +28,8 @@ TUserFilePageMapManager::TFileMap& TUserFilePageMapManager::GetMaps(int32_t elem
     throw Exception("TUserFilePageMapManager.GetMaps - Invalid parameter FileRec.FirstMapPageNo", ekDamagedFile);
   const int64_t pdsize = FPFM.GetPageDataSize();
   const int64_t dataPages = element.FileSize / pdsize + (element.FileSize % pdsize != 0);
-  if (dataPages >= total) throw Exception("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.", ekDamagedFile);
+  if (dataPages >= total)
+    throw Exception("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.", ekDamagedFile);
   const int64_t perMap = PagesPerMapPage();
   const int64_t mapPages = std::max<int64_t>(1, (dataPages + perMap - 1) / perMap);
 
@@ -44,7 +45,8 @@ TUserFilePageMapManager::TFileMap& TUserFilePageMapManager::GetMaps(int32_t elem
   for (int64_t m = 0; m < mapPages; ++m) {
     if (pageNo < 1 || pageNo >= total || !visited.insert(pageNo).second)
       throw Exception("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.", ekDamagedFile);
-    if (!FPFM.ReadPage(page, pageNo)) throw Exception("TUserFilePageMapManager.GetMaps - Error on reading map page.", ekDamagedFile);
+    if (!FPFM.ReadPage(page, pageNo))
+      throw Exception("TUserFilePageMapManager.GetMaps - Error on reading map page.", ekDamagedFile);
     map.MapPages.push_back(pageNo);
     const int64_t entries = std::min(perMap, dataPages - m * perMap);
     for (int64_t i = 0; i < entries; ++i) {

@@ -222,7 +222,8 @@ void ReadTableHeaders(TAbstractFile& file, const std::string& tableName, TableHe
     const uint8_t* p = &defs[static_cast<size_t>(i) * f.size];
     TFieldHeader field{GetShortString(p, f.nameSize), static_cast<TFieldType>(p[f.typeAt]), LoadValue<int32_t>(p + f.sizeAt),
                        p[f.requiredAt] == 1};
-    if (!IsValidSlot(field.Type, field.Size) || (recordSize += field.Size) > kMaxRecordSize) throw Exception(damaged, ekDamagedFile);
+    if (!IsValidSlot(field.Type, field.Size) || (recordSize += field.Size) > kMaxRecordSize)
+      throw Exception(damaged, ekDamagedFile);
     fields.push_back(std::move(field));
   }
   const TRecordLayout layout = ComputeRecordLayout(header, fields);

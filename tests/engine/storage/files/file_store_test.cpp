@@ -209,7 +209,8 @@ TEST(PFSManagerTest, StoresThatCannotBeHadRaiseTheirCause) {
     if (c.Password) TESingleFileSystem(name, kOpenCreate, c.Password);
     if (c.Damage) {
       TBytes bytes = ReadFileBytes(name);
-      std::fill(bytes.begin() + TESFSHugeFile::kPartHeaderSize, bytes.begin() + TESFSHugeFile::kPartHeaderSize + 16, 0x55);
+      std::fill(bytes.begin() + TESFSHugeFile::kPartHeaderSize,
+                bytes.begin() + TESFSHugeFile::kPartHeaderSize + 16, 0x55);
       WriteFileBytes(name, bytes);
     }
     bool readOnly = false;
