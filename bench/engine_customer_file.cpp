@@ -10,7 +10,7 @@
 TEngineCustomerFile::TEngineCustomerFile(const std::string& fileName, bool create)
     : FDatabase(std::make_unique<TEasyDatabaseManager>(fileName)) {
   if (create) FDatabase->CreateDatabase();
-  if (!FDatabase->OpenESFSFile()) throw std::runtime_error("cannot open " + fileName);
+  FDatabase->OpenESFSFile();
   FTable = std::make_unique<TEasyDataManager>(kCustomerTableName, *FDatabase);
   if (create) FTable->CreateTable(CustomerColumns());
   if (FTable->OpenTable() != otOk) throw std::runtime_error(std::string("cannot open the table ") + kCustomerTableName);

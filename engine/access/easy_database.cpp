@@ -252,12 +252,15 @@ bool TEasyDatabase::ReportProgress(double percent, TaaProgressProcess process) {
 
 TESingleFileSystem* TEasyDatabase::Container(const char* operation) {
   bool readOnly = false;
-  auto* store = dynamic_cast<TESFSPlainFileSystem*>(TPFSManager::Instance().GetPFSHandle(
-      FDatabaseFileName, Password, DatabaseFileMode, FInMemory, readOnly, fsmESFS));
-  if (!store)
+  try {
+    auto& store = dynamic_cast<TESFSPlainFileSystem&>(*TPFSManager::Instance().GetPFSHandle(
+        FDatabaseFileName, Password, DatabaseFileMode, FInMemory, readOnly, fsmESFS));
+    return &store.Container();
+  } catch (const Exception& e) {
     throw Exception(std::string("TEasyDatabase.") + operation +
-                    (Encrypted() ? " - Invalid password." : " - PFSHandle = nil."));
-  return &store->Container();
+                        (Encrypted() ? " - Invalid password." : " - PFSHandle = nil."),
+                    e.Kind());
+  }
 }
 
 bool TEasyDatabase::CompactDatabase(std::string& log) {

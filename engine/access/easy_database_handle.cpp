@@ -25,6 +25,17 @@ std::string KeyOf(const TEasyDatabase& database) {
   return database.DatabaseFileName();
 }
 
+// Opens the database file's container. Its failure keeps the component's own
+// message and carries the cause's kind (a wrong password, a damaged file, a
+// file in use), for callers that act on it.
+void OpenContainer(TEasyDatabaseManager& files) {
+  try {
+    files.OpenESFSFile();
+  } catch (const Exception& e) {
+    throw Exception("TEasyDatabase.Open - Invalid password or corrupted database file.", e.Kind());
+  }
+}
+
 }  // namespace
 
 TEasyDatabaseHandle::TEasyDatabaseHandle(std::string key, TEasySessionManager* sessionManager)
@@ -62,8 +73,7 @@ void TEasyDatabaseHandle::ConnectDatabase(TEasyDatabase& database) {
                                                       FInMemory, FReadOnly);
     FDatabaseList.push_back(&database);
     try {
-      if (bDatabaseFile && !FInMemory && FFiles->GetExists() && !FFiles->OpenESFSFile())
-        throw Exception("TEasyDatabase.Open - Invalid password or corrupted database file.");
+      if (bDatabaseFile && !FInMemory && FFiles->GetExists()) OpenContainer(*FFiles);
     } catch (...) {
       std::erase(FDatabaseList, &database);
       throw;

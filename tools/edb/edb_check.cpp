@@ -23,16 +23,18 @@
 
 namespace {
 
-const char kUsage[] = "edb check FILE";
-
 // The tables of a container that opened; a finding when the container
 // cannot be opened as a database.
 TTableCheckResult CheckDatabaseTables(const std::string& fileName, const std::string& password) {
   TEasyDatabaseManager database(fileName, password, dfmNormal, false, true);
-  if (database.OpenESFSFile()) return CheckTables(database, password);
-  TTableCheckResult result;
-  result.Findings.push_back({csDamage, "tables", "not checked: the container cannot be opened as a database"});
-  return result;
+  try {
+    database.OpenESFSFile();
+  } catch (const std::exception&) {
+    TTableCheckResult result;
+    result.Findings.push_back({csDamage, "tables", "not checked: the container cannot be opened as a database"});
+    return result;
+  }
+  return CheckTables(database, password);
 }
 
 const char* SeverityText(TCheckSeverity severity) {
@@ -66,8 +68,7 @@ void PrintFindings(const std::vector<TCheckFinding>& findings) {
 
 }  // namespace
 
-int EdbCheck(const TEdbArgs& args) {
-  const TCommandLine line = ParseArgs(args, 1, 1, kUsage);
+int EdbCheck(const TCommandLine& line) {
   const std::string& fileName = line.Positional[0];
   if (!std::filesystem::is_regular_file(fileName)) throw Exception("no database file " + fileName);
   std::optional<std::string> password = GivenPassword(line);

@@ -4,4 +4,4 @@
 
 #include "tools/edb/commands.h"
 
-int EdbCheck(const TEdbArgs& args);
+int EdbCheck(const TCommandLine& line);

@@ -28,30 +28,7 @@ namespace {
 
 constexpr int64_t kChunk = 64 * 1024;
 
-bool IsWrongPassword(const Exception& e) {
-  return std::string(e.what()).rfind("TESingleFileSystem.Create - invalid password specified", 0) == 0;
-}
-
 }  // namespace
-
-TCommandLine ParseArgs(const TEdbArgs& args, size_t minimum, size_t maximum, const char* usage) {
-  TCommandLine line;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if ((arg == "--password-file" || arg == "--mode") && i + 1 < args.size()) {
-      (arg == "--mode" ? line.Mode : line.PasswordFile) = args[++i];
-    } else if (arg == "--force") {
-      line.Force = true;
-    } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-      throw Exception("unknown option " + arg + "; usage: " + usage);
-    } else {
-      line.Positional.push_back(arg);
-    }
-  }
-  if (line.Positional.size() < minimum || line.Positional.size() > maximum)
-    throw Exception(std::string("usage: ") + usage);
-  return line;
-}
 
 std::string PasswordFromFile(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);
@@ -79,7 +56,7 @@ std::string PasswordText(std::string_view utf8, bool setting) {
 }  // namespace
 
 std::optional<std::string> GivenPassword(const TCommandLine& line, bool setting) {
-  if (line.PasswordFile) return PasswordText(PasswordFromFile(*line.PasswordFile), setting);
+  if (const auto file = line.Value(kPasswordFileOption.Name)) return PasswordText(PasswordFromFile(*file), setting);
   if (const char* env = std::getenv("EDB_PASSWORD")) return PasswordText(env, setting);
   return std::nullopt;
 }
@@ -110,7 +87,7 @@ std::unique_ptr<TESingleFileSystem> OpenWithPassword(const TCommandLine& line, u
   try {
     return std::make_unique<TESingleFileSystem>(fileName, mode, password);
   } catch (const Exception& e) {
-    if (given || !IsWrongPassword(e)) throw;
+    if (given || e.Kind() != ekWrongPassword) throw;
   }
   const std::optional<std::string> typed = PromptPassword("Password: ");
   if (!typed)
@@ -124,13 +101,23 @@ bool NeedsPassword(const std::string& fileName) {
   try {
     TESingleFileSystem probe(fileName, kOpenReadOnly, "");
   } catch (const Exception& e) {
-    return IsWrongPassword(e);
+    return e.Kind() == ekWrongPassword;
   } catch (const std::exception&) {
   }
   return false;
 }
 
 }  // namespace
+
+void ThrowOpenedReadOnly(const std::string& fileName) {
+  // A file one may write to opens read-only only while another writer
+  // holds it. One without write permission bits counts as marked
+  // read-only for every user, as the container takes it.
+  struct stat st;
+  const bool marked =
+      ::stat(fileName.c_str(), &st) != 0 || (st.st_mode & 0222) == 0 || ::access(fileName.c_str(), W_OK) != 0;
+  throw Exception("opened read-only: " + fileName, marked ? ekReadOnly : ekInUse);
+}
 
 std::unique_ptr<TESingleFileSystem> OpenContainer(const TCommandLine& line, uint32_t mode) {
   std::string password;
@@ -139,8 +126,7 @@ std::unique_ptr<TESingleFileSystem> OpenContainer(const TCommandLine& line, uint
 
 std::unique_ptr<TESingleFileSystem> OpenForWriting(const TCommandLine& line) {
   std::unique_ptr<TESingleFileSystem> fs = OpenContainer(line, kOpenReadWrite);
-  if (fs->ReadOnly())
-    throw Exception("the database file is read-only or open for writing by another process: " + line.Positional[0]);
+  if (fs->ReadOnly()) ThrowOpenedReadOnly(line.Positional[0]);
   return fs;
 }
 
@@ -152,8 +138,7 @@ std::unique_ptr<TEasyDatabaseManager> OpenDatabase(const TCommandLine& line, std
   if (!GivenPassword(line) && NeedsPassword(fileName)) OpenWithPassword(line, kOpenReadOnly, used);
   if (password) *password = used;
   auto db = std::make_unique<TEasyDatabaseManager>(fileName, used, dfmNormal, false, true);
-  if (!db->GetExists() || !db->OpenESFSFile())
-    throw Exception("cannot open the database " + fileName + " (missing, damaged, or the password is wrong)");
+  db->OpenESFSFile();
   return db;
 }
 
@@ -175,26 +160,25 @@ std::string ParentOf(const std::string& path) {
 
 }  // namespace
 
-int EdbCreate(const TEdbArgs& args) {
-  const TCommandLine line = ParseArgs(args, 1, 1, "edb create FILE [--mode compact|normal|large] [--force]");
+int EdbCreate(const TCommandLine& line) {
   // An existing file may be a database full of customers: it is replaced
   // only when asked, and never when it is read-only. One that another
   // process writes makes creating fail below.
   const std::string& fileName = line.Positional[0];
   struct stat st;
   if (::lstat(fileName.c_str(), &st) == 0) {
-    if (!line.Force) throw Exception(fileName + " exists; give --force to replace it with an empty database");
+    if (!line.Has("--force")) throw Exception(fileName + " exists; give --force to replace it with an empty database");
     if ((st.st_mode & 0222) == 0 || ::access(fileName.c_str(), W_OK) != 0)
-      throw Exception(fileName + " is read-only; it is not replaced");
+      throw Exception(fileName + " is read-only; it is not replaced", ekReadOnly);
   }
   TDatabaseFileMode mode = dfmNormal;
-  if (line.Mode) {
-    if (*line.Mode == "compact") {
+  if (const auto given = line.Value("--mode")) {
+    if (*given == "compact") {
       mode = dfmCompact;
-    } else if (*line.Mode == "large") {
+    } else if (*given == "large") {
       mode = dfmLarge;
-    } else if (*line.Mode != "normal") {
-      throw Exception("unknown mode " + *line.Mode + " (compact, normal or large)");
+    } else if (*given != "normal") {
+      throw EUsageError("unknown mode " + *given + " (compact, normal or large)");
     }
   }
   const TContainerGeometry geometry = GeometryOf(mode);
@@ -208,8 +192,7 @@ int EdbCreate(const TEdbArgs& args) {
   return 0;
 }
 
-int EdbInfo(const TEdbArgs& args) {
-  const TCommandLine line = ParseArgs(args, 1, 1, "edb info FILE");
+int EdbInfo(const TCommandLine& line) {
   std::unique_ptr<TESingleFileSystem> fs = OpenContainer(line, kOpenReadOnly);
   const TSingleFileHeader& h = fs->Header();
   std::printf("Signature: %.8s\n", h.Signature);
@@ -233,8 +216,7 @@ int EdbInfo(const TEdbArgs& args) {
   return 0;
 }
 
-int EdbLs(const TEdbArgs& args) {
-  const TCommandLine line = ParseArgs(args, 1, 2, "edb ls FILE [FOLDER]");
+int EdbLs(const TCommandLine& line) {
   std::unique_ptr<TESingleFileSystem> fs = OpenContainer(line, kOpenReadOnly);
   std::string mask = line.Positional.size() > 1 ? Utf8ToAnsi(line.Positional[1]) : std::string();
   if (!mask.empty() && mask.back() != '\\' && mask.back() != '/') mask += '\\';
@@ -248,8 +230,7 @@ int EdbLs(const TEdbArgs& args) {
   return 0;
 }
 
-int EdbPut(const TEdbArgs& args) {
-  const TCommandLine line = ParseArgs(args, 3, 3, "edb put FILE INNER SOURCE|-");
+int EdbPut(const TCommandLine& line) {
   // A folder or a device would read as nothing, or as no end: the source is
   // a regular file, or standard input when given as "-".
   const std::string& sourceName = line.Positional[2];
@@ -280,8 +261,7 @@ int EdbPut(const TEdbArgs& args) {
   return 0;
 }
 
-int EdbGet(const TEdbArgs& args) {
-  const TCommandLine line = ParseArgs(args, 3, 3, "edb get FILE INNER DEST");
+int EdbGet(const TCommandLine& line) {
   std::unique_ptr<TESingleFileSystem> fs = OpenContainer(line, kOpenReadOnly);
   const std::string inner = Utf8ToAnsi(line.Positional[1]);
   const int32_t handle = fs->FileOpen(inner, kFileOpenRead);
@@ -302,8 +282,7 @@ int EdbGet(const TEdbArgs& args) {
   return 0;
 }
 
-int EdbRm(const TEdbArgs& args) {
-  const TCommandLine line = ParseArgs(args, 2, 2, "edb rm FILE INNER");
+int EdbRm(const TCommandLine& line) {
   std::unique_ptr<TESingleFileSystem> fs = OpenForWriting(line);
   const std::string inner = Utf8ToAnsi(line.Positional[1]);
   const bool removed =
@@ -313,8 +292,7 @@ int EdbRm(const TEdbArgs& args) {
   return 0;
 }
 
-int EdbMv(const TEdbArgs& args) {
-  const TCommandLine line = ParseArgs(args, 3, 3, "edb mv FILE OLD NEW");
+int EdbMv(const TCommandLine& line) {
   std::unique_ptr<TESingleFileSystem> fs = OpenForWriting(line);
   if (!fs->RenameFile(Utf8ToAnsi(line.Positional[1]), Utf8ToAnsi(line.Positional[2])))
     throw Exception("cannot rename " + line.Positional[1] + " to " + line.Positional[2] +
@@ -322,8 +300,7 @@ int EdbMv(const TEdbArgs& args) {
   return 0;
 }
 
-int EdbMkdir(const TEdbArgs& args) {
-  const TCommandLine line = ParseArgs(args, 2, 2, "edb mkdir FILE FOLDER");
+int EdbMkdir(const TCommandLine& line) {
   std::unique_ptr<TESingleFileSystem> fs = OpenForWriting(line);
   if (!fs->CreateDir(Utf8ToAnsi(line.Positional[1])))
     throw Exception("cannot create folder " + line.Positional[1] + " (it exists, or its parent does not)");

@@ -4,11 +4,11 @@
 
 #include "tools/edb/commands.h"
 
-int EdbCreate(const TEdbArgs& args);
-int EdbInfo(const TEdbArgs& args);
-int EdbLs(const TEdbArgs& args);
-int EdbPut(const TEdbArgs& args);
-int EdbGet(const TEdbArgs& args);
-int EdbRm(const TEdbArgs& args);
-int EdbMv(const TEdbArgs& args);
-int EdbMkdir(const TEdbArgs& args);
+int EdbCreate(const TCommandLine& line);
+int EdbInfo(const TCommandLine& line);
+int EdbLs(const TCommandLine& line);
+int EdbPut(const TCommandLine& line);
+int EdbGet(const TCommandLine& line);
+int EdbRm(const TCommandLine& line);
+int EdbMv(const TCommandLine& line);
+int EdbMkdir(const TCommandLine& line);

@@ -24,15 +24,13 @@
 
 namespace {
 
-const char kSampleUsage[] = "edb sample FILE [--customers N] [--seed S] [--password-file FILE]";
-const char kExportUsage[] = "edb export FILE TABLE [OUT.csv] [--password-file FILE]";
 
 // A whole decimal number from 0 to maximum, the value of an option.
 uint64_t ParseCount(const std::string& text, uint64_t maximum, const std::string& option) {
   uint64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > maximum)
-    throw Exception(option + " needs a whole number from 0 to " + std::to_string(maximum) + ", not '" + text + "'");
+    throw EUsageError(option + " needs a whole number from 0 to " + std::to_string(maximum) + ", not '" + text + "'");
   return value;
 }
 
@@ -148,24 +146,13 @@ void AppendCsvField(std::string& line, bool first, const std::string& text) {
 
 }  // namespace
 
-int EdbSample(const TEdbArgs& args) {
-  TCommandLine line;
-  uint64_t customers = 1000, seed = 1;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--customers" && i + 1 < args.size()) {
-      customers = ParseCount(args[++i], std::numeric_limits<int32_t>::max(), arg);
-    } else if (arg == "--seed" && i + 1 < args.size()) {
-      seed = ParseCount(args[++i], std::numeric_limits<uint64_t>::max(), arg);
-    } else if (arg == "--password-file" && i + 1 < args.size()) {
-      line.PasswordFile = args[++i];
-    } else if (arg.compare(0, 2, "--") == 0) {
-      throw Exception("unknown option " + arg + "; usage: " + kSampleUsage);
-    } else {
-      line.Positional.push_back(arg);
-    }
-  }
-  if (line.Positional.size() != 1) throw Exception(std::string("usage: ") + kSampleUsage);
+int EdbSample(const TCommandLine& line) {
+  const auto count = [&](const char* option, uint64_t fallback, uint64_t maximum) {
+    const std::optional<std::string> given = line.Value(option);
+    return given ? ParseCount(*given, maximum, option) : fallback;
+  };
+  const uint64_t customers = count("--customers", 1000, std::numeric_limits<int32_t>::max());
+  const uint64_t seed = count("--seed", 1, std::numeric_limits<uint64_t>::max());
   const std::string& fileName = line.Positional[0];
 
   TEasyDatabaseManager db(fileName, GivenPassword(line).value_or(""));
@@ -173,8 +160,7 @@ int EdbSample(const TEdbArgs& args) {
     GivenPassword(line, true);  // refuses a password the new file could not keep
     db.CreateDatabase();
   }
-  if (!db.OpenESFSFile())
-    throw Exception("cannot open the database " + fileName + " (damaged, or the password is wrong)");
+  db.OpenESFSFile();
   // An existing customer table is never replaced: it may hold real customers.
   if (db.aaFileExists(std::string(kCustomerTableName) + ".dat", fsmDefault))
     throw Exception(std::string("the table ") + kCustomerTableName + " already exists in " + fileName);
@@ -191,8 +177,7 @@ int EdbSample(const TEdbArgs& args) {
   return 0;
 }
 
-int EdbExport(const TEdbArgs& args) {
-  const TCommandLine line = ParseArgs(args, 2, 3, kExportUsage);
+int EdbExport(const TCommandLine& line) {
   std::string password;
   std::unique_ptr<TEasyDatabaseManager> db = OpenDatabase(line, &password);
   const std::string tableName = Utf8ToAnsi(line.Positional[1]);

@@ -5,6 +5,6 @@
 #include "tools/edb/commands.h"
 
 // edb sample FILE [--customers N] [--seed S]
-int EdbSample(const TEdbArgs& args);
+int EdbSample(const TCommandLine& line);
 // edb export FILE TABLE [OUT.csv]
-int EdbExport(const TEdbArgs& args);
+int EdbExport(const TCommandLine& line);

@@ -34,18 +34,6 @@
 
 namespace {
 
-// Takes the option `name` (and, when it has one, its value) out of args.
-std::optional<std::string> TakeOption(TEdbArgs& args, const std::string& name, bool hasValue) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] != name || (hasValue && i + 1 >= args.size())) continue;
-    std::optional<std::string> value = hasValue ? args[i + 1] : std::string();
-    const auto first = args.begin() + static_cast<std::ptrdiff_t>(i);
-    args.erase(first, first + (hasValue ? 2 : 1));
-    return value;
-  }
-  return std::nullopt;
-}
-
 // Rebuilds the container, appending its findings to log.
 bool Rebuild(TESingleFileSystem& fs, bool deleteDamaged, std::string& log) {
   const bool done = fs.Repair(log, deleteDamaged);
@@ -89,17 +77,18 @@ std::unique_ptr<TEasyDatabaseManager> OpenDatabaseForWriting(const TCommandLine&
   const std::optional<std::string> given = GivenPassword(line);
   password = given.value_or("");
   auto db = std::make_unique<TEasyDatabaseManager>(fileName, password);
-  if (!db->GetExists()) throw Exception("no database " + fileName);
-  if (!db->OpenESFSFile() && !given) {
-    if (const std::optional<std::string> typed = PromptPassword("Password: ")) {
-      password = *typed;
-      db = std::make_unique<TEasyDatabaseManager>(fileName, password);
-    }
+  if (!db->GetExists()) throw EInOutError("File '" + fileName + "' not found", ekMissingFile);
+  try {
+    db->OpenESFSFile();
+  } catch (const Exception& e) {
+    const std::optional<std::string> typed =
+        given || e.Kind() != ekWrongPassword ? std::nullopt : PromptPassword("Password: ");
+    if (!typed) throw;
+    password = *typed;
+    db = std::make_unique<TEasyDatabaseManager>(fileName, password);
+    db->OpenESFSFile();
   }
-  if (!db->OpenESFSFile())
-    throw Exception("cannot open the database " + fileName + " (damaged, or the password is wrong)");
-  if (db->ReadOnly())
-    throw Exception("the database file is read-only or open for writing by another process: " + fileName);
+  if (db->ReadOnly()) ThrowOpenedReadOnly(fileName);
   return db;
 }
 
@@ -161,8 +150,8 @@ std::string NewPassword(const std::optional<std::string>& passwordFile) {
 
 }  // namespace
 
-int EdbCompact(const TEdbArgs& args) {
-  std::unique_ptr<TESingleFileSystem> fs = OpenForWriting(ParseArgs(args, 1, 1, "edb compact FILE"));
+int EdbCompact(const TCommandLine& line) {
+  std::unique_ptr<TESingleFileSystem> fs = OpenForWriting(line);
   const int64_t before = FileBytes(*fs);
   std::string log;
   const bool done = Rebuild(*fs, false, log);
@@ -174,10 +163,8 @@ int EdbCompact(const TEdbArgs& args) {
 // As the database component repairs a database: the container (of a database
 // file) first, then the tables. Unlike the component, a container that could
 // not be rebuilt counts as a failure too.
-int EdbRepair(const TEdbArgs& args) {
-  TEdbArgs rest = args;
-  const bool drop = TakeOption(rest, "--drop-damaged", false).has_value();
-  const TCommandLine line = ParseArgs(rest, 1, 1, "edb repair FILE [--drop-damaged]");
+int EdbRepair(const TCommandLine& line) {
+  const bool drop = line.Has("--drop-damaged");
   std::string password;
   const std::unique_ptr<TEasyDatabaseManager> db = OpenDatabaseForWriting(line, password);
   TProgressLine progress;
@@ -216,10 +203,8 @@ int EdbRepair(const TEdbArgs& args) {
   return done ? 0 : 1;
 }
 
-int EdbPasswd(const TEdbArgs& args) {
-  TEdbArgs rest = args;
-  const std::optional<std::string> newPasswordFile = TakeOption(rest, "--new-password-file", true);
-  const TCommandLine line = ParseArgs(rest, 1, 1, "edb passwd FILE [--new-password-file FILE]");
+int EdbPasswd(const TCommandLine& line) {
+  const std::optional<std::string> newPasswordFile = line.Value("--new-password-file");
   std::unique_ptr<TESingleFileSystem> fs = OpenForWriting(line);
   const std::string password = NewPassword(newPasswordFile);
   if (password.size() > static_cast<size_t>(kMaxPasswordLength))

@@ -6,6 +6,6 @@
 
 #include "tools/edb/commands.h"
 
-int EdbCompact(const TEdbArgs& args);
-int EdbRepair(const TEdbArgs& args);
-int EdbPasswd(const TEdbArgs& args);
+int EdbCompact(const TCommandLine& line);
+int EdbRepair(const TCommandLine& line);
+int EdbPasswd(const TCommandLine& line);

@@ -10,21 +10,27 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/storage/table/easy_database_manager.h"
 #include "engine/storage/container/single_file_system.h"
+#include "engine/storage/table/easy_database_manager.h"
+#include "platform/sys/exception.h"
 #include "tools/edb/commands.h"
 
-// The positional arguments and the options of one command.
-struct TCommandLine {
-  std::vector<std::string> Positional;
-  std::optional<std::string> PasswordFile;
-  std::optional<std::string> Mode;
-  bool Force = false;  // --force
+// A command line the command cannot take: edb exits with status 2.
+class EUsageError : public Exception {
+public:
+  using Exception::Exception;
 };
 
-// Raises, with the usage text, on an unknown option or a wrong number of
-// positional arguments.
-TCommandLine ParseArgs(const TEdbArgs& args, size_t minimum, size_t maximum, const char* usage);
+// The option every command that opens a database file takes.
+extern const TEdbOption kPasswordFileOption;
+
+// The command's arguments read by its option list: "--" ends the options,
+// "-h" and "--help" ask for the help; "-" and "-1" are arguments. Raises
+// EUsageError, with the usage line, on an option the command does not take,
+// an option without its value or a wrong number of arguments.
+TCommandLine ParseArgs(const TEdbCommand& command, const TEdbArgs& args);
+// "edb NAME ARGUMENTS [--option VALUE]...".
+std::string UsageOf(const TEdbCommand& command);
 // The first line of a password file.
 std::string PasswordFromFile(const std::string& fileName);
 // Passwords are typed in UTF-8 and kept in Windows-1252, where a character
@@ -42,6 +48,9 @@ std::optional<std::string> PromptPassword(const char* prompt, bool setting = fal
 std::unique_ptr<TESingleFileSystem> OpenContainer(const TCommandLine& line, uint32_t mode);
 // The same for writing; raises when the file can only be read.
 std::unique_ptr<TESingleFileSystem> OpenForWriting(const TCommandLine& line);
+// Raises, for a database file that opened read-only, why: it is marked
+// read-only, or another process writes it.
+[[noreturn]] void ThrowOpenedReadOnly(const std::string& fileName);
 // Opens the database file (the first positional argument) read-only as a
 // database of tables, asking for the password on a terminal as
 // OpenContainer does; raises when it is missing, damaged, or the password

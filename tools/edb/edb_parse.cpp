@@ -11,8 +11,9 @@
 #include "platform/sys/exception.h"
 #include "platform/text/ansi.h"
 
-int EdbParse(const TEdbArgs& args) {
+int EdbParse(const TCommandLine& line) {
   std::string sql;
+  const std::vector<std::string>& args = line.Positional;
   if (args.empty()) {
     sql.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   } else {

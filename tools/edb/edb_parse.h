@@ -4,4 +4,4 @@
 #include "tools/edb/commands.h"
 
 // edb parse [SQL]: the SQL (UTF-8) from the arguments or standard input.
-int EdbParse(const TEdbArgs& args);
+int EdbParse(const TCommandLine& line);

@@ -67,8 +67,7 @@ void PrintIndexes(TEasyDatabaseManager& db, const std::string& table, const Tabl
 
 }  // namespace
 
-int EdbTables(const TEdbArgs& args) {
-  const TCommandLine line = ParseArgs(args, 1, 1, "edb tables FILE");
+int EdbTables(const TCommandLine& line) {
   std::unique_ptr<TEasyDatabaseManager> db = OpenDatabase(line);
   std::vector<std::string> tables = db->GetNonTempTablesList();
   std::sort(tables.begin(), tables.end(), [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; });
@@ -76,8 +75,7 @@ int EdbTables(const TEdbArgs& args) {
   return 0;
 }
 
-int EdbSchema(const TEdbArgs& args) {
-  const TCommandLine line = ParseArgs(args, 2, 2, "edb schema FILE TABLE");
+int EdbSchema(const TCommandLine& line) {
   std::unique_ptr<TEasyDatabaseManager> db = OpenDatabase(line);
   const std::string table = Utf8ToAnsi(line.Positional[1]);
   if (!db->aaFileExists(table + ".dat", fsmDefault))

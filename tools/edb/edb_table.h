@@ -4,5 +4,5 @@
 
 #include "tools/edb/commands.h"
 
-int EdbTables(const TEdbArgs& args);
-int EdbSchema(const TEdbArgs& args);
+int EdbTables(const TCommandLine& line);
+int EdbSchema(const TCommandLine& line);

@@ -198,7 +198,7 @@ std::string TaaBlobStore::aaReadBLOBValue(int fieldNo, int64_t recNo) const {
       throw Exception(kReadError + "decompressing error! mode = " + std::to_string(level));
     }
   }
-  if (ValueChecksum(bytes) != header.crc32) throw Exception(kReadError + "crc error");
+  if (ValueChecksum(bytes) != header.crc32) throw Exception(kReadError + "crc error", ekDamagedFile);
   return bytes;
 }
 
@@ -224,7 +224,7 @@ void TaaBlobStore::aaWriteBLOBValue(std::string_view value, int fieldNo, int64_t
     try {
       FCipher->Encrypt(stored.data(), stored.size());
     } catch (const std::exception&) {
-      throw Exception(kWriteError + "decoding error.");
+      throw Exception(kWriteError + "encoding error.");
     }
   }
   const int32_t blockSize = FIndex.BlockSize();

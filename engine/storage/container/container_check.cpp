@@ -50,10 +50,6 @@ bool IsValidName(std::string_view name) {
 // index and data, which a table without BLOB columns does without.
 const char* const kTableExtensions[] = {".dat", ".idx", ".bif", ".bdf"};
 
-bool IsWrongPassword(const std::string& message) {
-  return message.rfind("TESingleFileSystem.Create - invalid password specified", 0) == 0;
-}
-
 class TContainerChecker {
  public:
   TContainerChecker(const std::string& fileName, std::string_view password, TContainerCheckResult& result)
@@ -83,12 +79,15 @@ class TContainerChecker {
     try {
       FPFM = std::make_unique<TPageFileManager>(FFileName, kOpenReadOnly, FPassword, std::string_view(),
                                                 std::string_view(), false, 0, 0, -1);
-    } catch (const std::exception& e) {
-      if (IsWrongPassword(e.what())) {
+    } catch (const Exception& e) {
+      if (e.Kind() == ekWrongPassword) {
         FResult.PasswordRefused = true;
       } else {
         Damage("header", e.what());
       }
+      return false;
+    } catch (const std::exception& e) {
+      Damage("header", e.what());
       return false;
     }
     FResult.Opened = true;

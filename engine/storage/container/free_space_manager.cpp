@@ -77,22 +77,23 @@ void TFreeSpaceManager::LoadMaps() {
   const int32_t epc = FGeometry.ExtentPageCount;
   FExtentCount = (FHeader.TOTALPageCount - FHeader.HDRPageCount) / epc;
   if (static_cast<int64_t>(FHeader.PFSPageCount) * FGeometry.PFSExtentsPerPage < FExtentCount)
-    throw Exception("TFreeSpaceManager.Create - PFSPageCount * FPageSize < FExtentCount!");
+    throw Exception("TFreeSpaceManager.Create - PFSPageCount * FPageSize < FExtentCount!", ekDamagedFile);
   if (static_cast<int64_t>(FHeader.GAMPageCount) * FGeometry.GAMExtentsPerPage < FExtentCount)
-    throw Exception("TFreeSpaceManager.Create - GAMPageCount * FPageSize < FExtentCount!");
+    throw Exception("TFreeSpaceManager.Create - GAMPageCount * FPageSize < FExtentCount!", ekDamagedFile);
   // Map pages are made only when an extent needs them; more of them than the
   // extents need means a damaged header.
   if ((FHeader.PFSPageCount > 0 &&
        static_cast<int64_t>(FHeader.PFSPageCount - 1) * FGeometry.PFSExtentsPerPage >= FExtentCount) ||
       (FHeader.GAMPageCount > 0 &&
        static_cast<int64_t>(FHeader.GAMPageCount - 1) * FGeometry.GAMExtentsPerPage >= FExtentCount))
-    throw Exception("TFreeSpaceManager.Create - map page counts do not match the extent count.");
+    throw Exception("TFreeSpaceManager.Create - map page counts do not match the extent count.", ekDamagedFile);
   TFFPage page = FPFM.AllocPageBuffer();
   for (int32_t i = 0; i < FHeader.PFSPageCount; ++i) {
     const int32_t pageNo =
         static_cast<int32_t>(FirstPageOf(static_cast<int64_t>(i) * FGeometry.PFSExtentsPerPage, epc));
     if (!FPFM.ReadPage(page, pageNo))
-      throw Exception("TFreeSpaceManager.LoadPFS - can not load page, pageNo = " + std::to_string(pageNo));
+      throw Exception("TFreeSpaceManager.LoadPFS - can not load page, pageNo = " + std::to_string(pageNo),
+                      ekDamagedFile);
     FPFS.insert(FPFS.end(), page.Data.begin(), page.Data.begin() + FGeometry.PFSBytes);
     FPFSPageMap.push_back(pageNo);
   }
@@ -100,10 +101,12 @@ void TFreeSpaceManager::LoadMaps() {
     const int32_t pageNo =
         static_cast<int32_t>(FirstPageOf(static_cast<int64_t>(g) * FGeometry.GAMExtentsPerPage, epc) + 1);
     if (!FPFM.ReadPage(page, pageNo))
-      throw Exception("TFreeSpaceManager.LoadGAM - can not load page, pageNo = " + std::to_string(pageNo));
+      throw Exception("TFreeSpaceManager.LoadGAM - can not load page, pageNo = " + std::to_string(pageNo),
+                      ekDamagedFile);
     FGAM.insert(FGAM.end(), page.Data.begin(), page.Data.begin() + FGeometry.GAMBytes);
     if (!FPFM.ReadPage(page, pageNo + 1))
-      throw Exception("TFreeSpaceManager.LoadGAM - can not load SGAM page, pageNo = " + std::to_string(pageNo));
+      throw Exception("TFreeSpaceManager.LoadGAM - can not load SGAM page, pageNo = " + std::to_string(pageNo),
+                      ekDamagedFile);
     FSGAM.insert(FSGAM.end(), page.Data.begin(), page.Data.begin() + FGeometry.GAMBytes);
     FGAMPageMap.push_back(pageNo);
   }

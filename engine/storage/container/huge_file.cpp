@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -17,6 +18,12 @@
 #include "platform/sys/volume.h"
 
 namespace {
+
+// A part's write or resize that failed tells by errno whether the volume ran
+// out of space (or of the user's quota, or of the largest file size).
+TErrorKind WriteFailureKind() {
+  return errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? ekDiskFull : ekOther;
+}
 
 std::string BaseName(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -255,7 +262,8 @@ void TESFSHugeFile::ReadBuffer(void* buffer, int64_t count) {
 }
 
 void TESFSHugeFile::WriteBuffer(const void* buffer, int64_t count) {
-  if (Write(buffer, count) != count) throw EInOutError("TESFSHugeFile.WriteBuffer - Stream write error.");
+  if (Write(buffer, count) != count)
+    throw EInOutError("TESFSHugeFile.WriteBuffer - Stream write error.", WriteFailureKind());
 }
 
 int64_t TESFSHugeFile::Seek(int64_t offset, TSeekOrigin origin) {
@@ -266,14 +274,15 @@ int64_t TESFSHugeFile::Seek(int64_t offset, TSeekOrigin origin) {
 }
 
 void TESFSHugeFile::SetSize(int64_t size) {
-  if (FReadOnly) throw EInOutError("TESFSHugeFile.SetSize - File is read-only.");
+  if (FReadOnly) throw EInOutError("TESFSHugeFile.SetSize - File is read-only.", ekReadOnly);
   if (size < 0) throw EInOutError("TESFSHugeFile.SetSize - Size < 0.");
   if (FParts.empty()) throw EInOutError("TESFSHugeFile.SetSize - File is not open.");
   FChangeStamp = NewChangeStamp();
   const int64_t d = PartDataSize();
   const size_t need = size + FStubSize == 0 ? 1 : static_cast<size_t>((size + FStubSize - 1) / d + 1);
   while (FParts.size() < need) {
-    if (!FParts.back()->SetSize(FPartSize)) throw EInOutError("TESFSHugeFile.SetSize - Cannot grow part.");
+    if (!FParts.back()->SetSize(FPartSize))
+      throw EInOutError("TESFSHugeFile.SetSize - Cannot grow part.", WriteFailureKind());
     AppendPart();
   }
   if (FParts.size() > need) {
@@ -282,7 +291,7 @@ void TESFSHugeFile::SetSize(int64_t size) {
   }
   int64_t last = size + FStubSize - static_cast<int64_t>(need - 1) * d;
   if (!FParts.back()->SetSize(kPartHeaderSize + last))
-    throw EInOutError("TESFSHugeFile.SetSize - Cannot set part size.");
+    throw EInOutError("TESFSHugeFile.SetSize - Cannot set part size.", WriteFailureKind());
   FSize = size;
   FPosition = size;
 }
@@ -294,7 +303,7 @@ void TESFSHugeFile::WritePartHeader(size_t index, const std::string& nextName) {
   std::memcpy(header.NextPartName, nextName.data(), std::min(nextName.size(), sizeof header.NextPartName - 1));
   int64_t offset = index == 0 ? FStubSize : 0;
   if (FParts[index]->WriteAt(offset, &header, sizeof header) != static_cast<int64_t>(sizeof header))
-    throw EInOutError("TESFSHugeFile.WritePartHeader - Cannot write part header.");
+    throw EInOutError("TESFSHugeFile.WritePartHeader - Cannot write part header.", WriteFailureKind());
 }
 
 std::unique_ptr<TPartStream> TESFSHugeFile::OpenPart(const std::string& fileName, bool create) {
@@ -334,7 +343,7 @@ void TESFSHugeFile::FlushBuffers() {
 void TESFSHugeFile::SetInMemory(bool inMemory) {
   if (inMemory == FInMemory) return;
   if (!inMemory && IsHeldByAnotherWriter(FFileName))
-    throw EInOutError("Cannot create file \"" + FFileName + "\": it is open for writing elsewhere");
+    throw EInOutError("Cannot create file \"" + FFileName + "\": it is open for writing elsewhere", ekInUse);
   for (auto& part : FParts) {
     std::vector<uint8_t> bytes = part->ReadAll();
     if (inMemory) {
@@ -370,7 +379,7 @@ void TESFSHugeFile::LoadFromStream(std::istream& stream) {
   stream.read(reinterpret_cast<char*>(&header), sizeof header);
   if (stream.gcount() != static_cast<std::streamsize>(sizeof header) ||
       std::memcmp(header.Signature, kPartSignature, sizeof kPartSignature) != 0)
-    throw Exception("TESFSHugeFile.LoadFromStream - header corrupted or this is not ESFS file.");
+    throw Exception("TESFSHugeFile.LoadFromStream - header corrupted or this is not ESFS file.", ekDamagedFile);
   SetSize(0);
   std::vector<char> chunk(kCopyChunk);
   while (stream) {

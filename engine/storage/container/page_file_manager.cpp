@@ -60,7 +60,7 @@ TPageFileManager::TPageFileManager(const std::string& fileName, uint32_t mode, s
     FReadOnly = (mode & 3) == 0;
     FExclusive = (mode & kOpenExclusive) != 0;
     struct stat st;
-    if (::stat(fileName.c_str(), &st) != 0) throw EInOutError("File '" + fileName + "' not found");
+    if (::stat(fileName.c_str(), &st) != 0) throw EInOutError("File '" + fileName + "' not found", ekMissingFile);
     FESFSFile = std::make_unique<TESFSHugeFile>(fileName, partFileSize, inMemory, FExclusive, FReadOnly);
     Open(password);
   }
@@ -97,7 +97,7 @@ void TPageFileManager::Create(std::string_view password, std::string_view questi
 }
 
 void TPageFileManager::Open(std::string_view password) {
-  if (!FESFSFile->Open(false)) throw Exception("File " + BaseName(FFileName) + " has corrupted header.");
+  if (!FESFSFile->Open(false)) throw Exception("File " + BaseName(FFileName) + " has corrupted header.", ekDamagedFile);
   FReadOnly = FESFSFile->IsReadOnly();
   LoadSFHeader();
   FKey = PageKeyFor(FHeader, password);
@@ -107,7 +107,8 @@ std::string TPageFileManager::PageKeyFor(const TSingleFileHeader& header, std::s
   if (header.EncMethod == 0) return {};
   TDataKey dataKey;
   if (!UnlockDataKey(header.PasswordHeader, password, dataKey))
-    throw Exception("TESingleFileSystem.Create - invalid password specified, file name = \"" + FFileName + "\"");
+    throw Exception("TESingleFileSystem.Create - invalid password specified, file name = \"" + FFileName + "\"",
+                    ekWrongPassword);
   return PageKeyOf(dataKey);
 }
 
@@ -116,7 +117,7 @@ void TPageFileManager::LoadSFHeader() {
   FESFSFile->Seek(0, TSeekOrigin::soBeginning);
   if (FESFSFile->Read(&header, sizeof header) != static_cast<int64_t>(sizeof header) ||
       !IsValidHeader(header, FESFSFile->GetSize()))
-    throw Exception("TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.");
+    throw Exception("TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.", ekDamagedFile);
   FHeader = header;
   FHeaderPending = false;
   FPageZeroTail.assign(static_cast<size_t>(header.PageSize) - sizeof header, 0);
@@ -384,7 +385,7 @@ bool TPageFileManager::RenameFile(const std::string& newName) {
 bool TPageFileManager::DeleteFile() { return FESFSFile->DeleteFile(); }
 
 void TPageFileManager::LoadFromStream(std::istream& stream) {
-  if (FReadOnly) throw EInOutError("TPageFileManager.LoadFromStream - File is read-only.");
+  if (FReadOnly) throw EInOutError("TPageFileManager.LoadFromStream - File is read-only.", ekReadOnly);
   const std::streampos start = stream.tellg();
   TESFSPartHeader part;
   TSingleFileHeader header;
@@ -396,7 +397,7 @@ void TPageFileManager::LoadFromStream(std::istream& stream) {
   if (size < 0 || std::memcmp(part.Signature, kPartSignature, sizeof kPartSignature) != 0)
     throw Exception("TESFSHugeFile.LoadFromStream - header corrupted or this is not ESFS file.");
   if (!IsValidHeader(header, size))
-    throw Exception("TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.");
+    throw Exception("TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.", ekDamagedFile);
   std::string key = PageKeyFor(header, FPassword);
   stream.seekg(start);
   FESFSFile->LoadFromStream(stream);

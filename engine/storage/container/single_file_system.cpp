@@ -204,7 +204,7 @@ int64_t TESingleFileSystem::FileRead(int32_t handle, void* buffer, int64_t count
   if (count <= 0) return 0;
   std::vector<int32_t> pages;
   if (!UFMHandle->GetPages(h->FileID, element, false, pages, count, h->Position) || pages.empty())
-    throw Exception("TESingleFileSystem.FileRead - no pages were found by UFM.");
+    throw Exception("TESingleFileSystem.FileRead - no pages were found by UFM.", ekDamagedFile);
   // Pages wholly wanted are read straight into the buffer; a partly wanted
   // first or last page goes through a page buffer.
   const int64_t pdsize = PFMHandle->GetPageDataSize();

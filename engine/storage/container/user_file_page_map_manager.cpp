@@ -21,14 +21,15 @@ TUserFilePageMapManager::TFileMap& TUserFilePageMapManager::GetMaps(int32_t elem
   auto cached = FCache.find(elementNo);
   if (cached != FCache.end()) {
     if (cached->second.MapPages.empty() || cached->second.MapPages[0] != element.FirstMapPageNo)
-      throw Exception("TUserFilePageMapManager.GetMaps - UFPMMap.Items[0] <> FirstMapPageNo");
+      throw Exception("TUserFilePageMapManager.GetMaps - UFPMMap.Items[0] <> FirstMapPageNo", ekDamagedFile);
     return cached->second;
   }
   if (element.FirstMapPageNo < 1 || element.FirstMapPageNo >= total || element.FileSize < 0)
-    throw Exception("TUserFilePageMapManager.GetMaps - Invalid parameter FileRec.FirstMapPageNo");
+    throw Exception("TUserFilePageMapManager.GetMaps - Invalid parameter FileRec.FirstMapPageNo", ekDamagedFile);
   const int64_t pdsize = FPFM.GetPageDataSize();
   const int64_t dataPages = element.FileSize / pdsize + (element.FileSize % pdsize != 0);
-  if (dataPages >= total) throw Exception("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.");
+  if (dataPages >= total)
+    throw Exception("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.", ekDamagedFile);
   const int64_t perMap = PagesPerMapPage();
   const int64_t mapPages = std::max<int64_t>(1, (dataPages + perMap - 1) / perMap);
 
@@ -43,15 +44,16 @@ TUserFilePageMapManager::TFileMap& TUserFilePageMapManager::GetMaps(int32_t elem
   int32_t pageNo = element.FirstMapPageNo;
   for (int64_t m = 0; m < mapPages; ++m) {
     if (pageNo < 1 || pageNo >= total || !visited.insert(pageNo).second)
-      throw Exception("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.");
-    if (!FPFM.ReadPage(page, pageNo)) throw Exception("TUserFilePageMapManager.GetMaps - Error on reading map page.");
+      throw Exception("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.", ekDamagedFile);
+    if (!FPFM.ReadPage(page, pageNo))
+      throw Exception("TUserFilePageMapManager.GetMaps - Error on reading map page.", ekDamagedFile);
     map.MapPages.push_back(pageNo);
     const int64_t entries = std::min(perMap, dataPages - m * perMap);
     for (int64_t i = 0; i < entries; ++i) {
       int32_t dataPage;
       std::memcpy(&dataPage, page.Data.data() + 4 * i, 4);
       if (dataPage < 1 || dataPage >= total)
-        throw Exception("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.");
+        throw Exception("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.", ekDamagedFile);
       map.DataPages.push_back(dataPage);
     }
     pageNo = page.Header.NextPageNo;

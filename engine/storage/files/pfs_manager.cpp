@@ -55,15 +55,8 @@ TAbstractPlainFileSystem* TPFSManager::GetPFSHandle(const std::string& databaseN
     if (storeMode == fsmESFS) readOnly = store->ReadOnly();
     return store;
   }
-  try {
-    std::unique_ptr<TAbstractPlainFileSystem> store =
-        NewStore(databaseName, password, fileMode, inMemory, readOnly, storeMode);
-    if (!store) return nullptr;
-    FStores.push_back(std::move(store));
-    return FStores.back().get();
-  } catch (const std::exception&) {
-    return nullptr;
-  }
+  FStores.push_back(NewStore(databaseName, password, fileMode, inMemory, readOnly, storeMode));
+  return FStores.back().get();
 }
 
 std::unique_ptr<TAbstractPlainFileSystem> TPFSManager::NewStore(const std::string& databaseName,
@@ -75,7 +68,8 @@ std::unique_ptr<TAbstractPlainFileSystem> TPFSManager::NewStore(const std::strin
       return std::make_unique<TDiskPlainFileSystem>(databaseName);
     case fsmESFS: {
       std::error_code ec;
-      if (!fs::is_regular_file(databaseName, ec)) return nullptr;
+      if (!fs::is_regular_file(databaseName, ec))
+        throw EInOutError("File '" + databaseName + "' not found", ekMissingFile);
       if (!readOnly) readOnly = !IsWritableFile(databaseName);
       const TContainerGeometry geometry = GeometryOf(fileMode);
       auto container = std::make_unique<TESingleFileSystem>(

@@ -18,9 +18,10 @@ public:
 
   // The registered store of that name (case ignored) and mode, or null.
   TAbstractPlainFileSystem* FindPFS(const std::string& databaseName, TaaFileStoreMode storeMode);
-  // The registered store, or a new one registered now; null on any error. For
-  // a database file, readOnly comes back true when its container is
-  // read-only.
+  // The registered store, or a new one registered now; raises the cause when
+  // it cannot be had (a missing file, a wrong password, a damaged container:
+  // see Exception::Kind). For a database file, readOnly comes back true when
+  // its container is read-only.
   TAbstractPlainFileSystem* GetPFSHandle(const std::string& databaseName, const std::string& password,
                                          TDatabaseFileMode fileMode, bool inMemory, bool& readOnly,
                                          TaaFileStoreMode storeMode);

@@ -191,13 +191,13 @@ void ReadTableHeaders(TAbstractFile& file, const std::string& tableName, TableHe
   file.SetPosition(0);
   file.ReadBuffer(head.data(), static_cast<int64_t>(head.size()));
   const double version = DetectVersion(head, fileSize);
-  if (version < 1) throw Exception("Error opening table - invalid version = " + VersionText(version));
+  if (version < 1) throw Exception("Error opening table - invalid version = " + VersionText(version), ekDamagedFile);
   if (version > kTableVersion)
     throw Exception("Error in TEasyDataManager.OpenTable - Invalid db engine version in file " + tableName + ".dat" +
                     Format(" (version = %.2f, internalCurrentVersion = %.2f) !", {version, kTableVersion}));
   const std::string damaged = "Error in TEasyDataManager.OpenTable - file " + tableName + ".dat is damaged.";
   const THeaderLayout& h = HeaderLayoutOf(version);
-  if (static_cast<int64_t>(head.size()) < h.size) throw Exception(damaged);
+  if (static_cast<int64_t>(head.size()) < h.size) throw Exception(damaged, ekDamagedFile);
   header.sequenceValue = LoadValue<int32_t>(&head[0]);
   header.sequenceName = GetShortString(&head[4], h.nameSize);
   if (header.sequenceName.empty()) header.sequenceName = "id";
@@ -212,7 +212,7 @@ void ReadTableHeaders(TAbstractFile& file, const std::string& tableName, TableHe
   const TFieldLayout& f = FieldLayoutOf(version);
   if (header.fieldCount < 0 || header.recordCount < 0 || header.blobCompressed > 3 ||
       header.fieldCount > (fileSize - h.size) / f.size)
-    throw Exception(damaged);
+    throw Exception(damaged, ekDamagedFile);
   std::vector<uint8_t> defs(static_cast<size_t>(header.fieldCount) * f.size);
   file.SetPosition(h.size);
   file.ReadBuffer(defs.data(), static_cast<int64_t>(defs.size()));
@@ -222,11 +222,12 @@ void ReadTableHeaders(TAbstractFile& file, const std::string& tableName, TableHe
     const uint8_t* p = &defs[static_cast<size_t>(i) * f.size];
     TFieldHeader field{GetShortString(p, f.nameSize), static_cast<TFieldType>(p[f.typeAt]), LoadValue<int32_t>(p + f.sizeAt),
                        p[f.requiredAt] == 1};
-    if (!IsValidSlot(field.Type, field.Size) || (recordSize += field.Size) > kMaxRecordSize) throw Exception(damaged);
+    if (!IsValidSlot(field.Type, field.Size) || (recordSize += field.Size) > kMaxRecordSize)
+      throw Exception(damaged, ekDamagedFile);
     fields.push_back(std::move(field));
   }
   const TRecordLayout layout = ComputeRecordLayout(header, fields);
-  if (layout.FileSize(header.recordCount) > fileSize) throw Exception(damaged);
+  if (layout.FileSize(header.recordCount) > fileSize) throw Exception(damaged, ekDamagedFile);
 }
 
 std::vector<uint8_t> EncodeTableHeaders(const TableHeaderType& header, const std::vector<TFieldHeader>* fields) {

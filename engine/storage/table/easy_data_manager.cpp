@@ -304,7 +304,7 @@ void TEasyDataManager::SaveTableHeaders() {
 
 void TEasyDataManager::CheckWritable(const char* operation) const {
   if (!Active()) throw Exception(std::string("TEasyDataManager.") + operation + " - table is not open.");
-  if (FReadOnly) throw Exception(std::string("TEasyDataManager.") + operation + " - table is read-only.");
+  if (FReadOnly) throw Exception(std::string("TEasyDataManager.") + operation + " - table is read-only.", ekReadOnly);
 }
 
 void TEasyDataManager::CheckRecNo(int64_t recNo, const char* operation) const {

@@ -37,12 +37,20 @@ TaaFileStoreMode TEasyDatabaseManager::ResolveStoreMode(TaaFileStoreMode storeMo
   return storeMode;
 }
 
-TAbstractPlainFileSystem* TEasyDatabaseManager::GetStore(TaaFileStoreMode storeMode) {
+TAbstractPlainFileSystem* TEasyDatabaseManager::OpenStore(TaaFileStoreMode storeMode) {
   bool readOnly = FReadOnly;
   TAbstractPlainFileSystem* store =
       TPFSManager::Instance().GetPFSHandle(FDatabaseName, FPassword, FFileMode, FInMemory, readOnly, storeMode);
-  if (store && storeMode == fsmESFS) FReadOnly = FReadOnly || readOnly;
+  if (storeMode == fsmESFS) FReadOnly = FReadOnly || readOnly;
   return store;
+}
+
+TAbstractPlainFileSystem* TEasyDatabaseManager::GetStore(TaaFileStoreMode storeMode) {
+  try {
+    return OpenStore(storeMode);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
 }
 
 TAbstractFile* TEasyDatabaseManager::OpenFile(const std::string& fileName, TaaFileStoreMode storeMode, bool readOnly,
@@ -180,7 +188,9 @@ bool TEasyDatabaseManager::CopyDatabase(const std::string& newName) {
   return FDefaultStoreMode == fsmESFS && TPFSManager::Instance().CopyPhysESFS(FDatabaseName, newName);
 }
 
-bool TEasyDatabaseManager::OpenESFSFile() { return FDefaultStoreMode != fsmESFS || GetStore(fsmESFS) != nullptr; }
+void TEasyDatabaseManager::OpenESFSFile() {
+  if (FDefaultStoreMode == fsmESFS) OpenStore(fsmESFS);
+}
 
 void TEasyDatabaseManager::CloseESFSFile() {
   if (FDefaultStoreMode != fsmESFS || FInMemory) return;

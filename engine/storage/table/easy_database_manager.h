@@ -62,8 +62,9 @@ public:
   bool DeleteDatabase();
   bool RenameDatabase(const std::string& newName);
   bool CopyDatabase(const std::string& newName);
-  // Opens or releases the database file's container.
-  bool OpenESFSFile();
+  // Opens or releases the database file's container; opening raises the
+  // cause when it cannot (see Exception::Kind).
+  void OpenESFSFile();
   void CloseESFSFile();
   bool GetExists();
   // Moves the database file's container into memory or back to disk.
@@ -76,7 +77,10 @@ public:
 
 private:
   TaaFileStoreMode ResolveStoreMode(TaaFileStoreMode storeMode) const;
-  // The store of a mode; null when it cannot be had.
+  // The store of a mode; raises the cause when it cannot be had.
+  TAbstractPlainFileSystem* OpenStore(TaaFileStoreMode storeMode);
+  // The same for the questions that answer "no" without a store (does a file
+  // exist, which tables are there): null when it cannot be had.
   TAbstractPlainFileSystem* GetStore(TaaFileStoreMode storeMode);
   void CheckNoTablesInUse(const char* operation);
   static bool aaCopyFileBetween(TAbstractPlainFileSystem& from, const std::string& oldName,

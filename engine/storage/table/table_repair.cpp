@@ -213,12 +213,12 @@ bool RepairTable(TEasyDatabaseManager& database, const std::string& tableName, c
     table.SetBlobCompression(static_cast<TCompressionLevel>(original.TableHeader().blobCompressed));
     table.SetBlobBlockSize(original.BlobBlockSize());
     table.CreateTable(ColumnDefs(original));
-    if (table.OpenTable() != otOk) throw Exception(kInvalidStructure);
+    if (table.OpenTable() != otOk) throw Exception(kInvalidStructure, ekDamagedFile);
     indexDefs = MissingIndexDefs(original, table);
     DeclareTableIndexes(table.TableHeader(), table.Fields(), indexDefs, false);  // raises for what cannot be
   } catch (const std::exception&) {
     restore();
-    throw Exception(kInvalidStructure);
+    throw Exception(kInvalidStructure, ekDamagedFile);
   }
 
   // The values a damaged BLOB index held are lost to the copy, though not to

@@ -2,11 +2,14 @@
 // database files, sharing one open database, compaction and its refusals,
 // in-memory databases, session names, and the table list.
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "engine/access/easy_database_handle.h"
 #include "engine/access/easy_session.h"
+#include "engine/storage/container/huge_file.h"
+#include "engine/storage/container/single_file_system.h"
 #include "engine/errors/etbl_exception.h"
 #include "platform/db/database_error.h"
 #include "tests/engine/access/access_fixture.h"
@@ -47,6 +50,45 @@ TEST_F(TDatabaseTest, OpeningCreatesAMissingFileButNotAMissingDirectory) {
             "TEasyDatabase.Open - Directory \"" + Dir.File("nofolder") + "\" doesn't exist.");
   TEasyDatabase nameless;
   EXPECT_NE(MessageOf([&] { nameless.Open(); }).find("Database name missing"), std::string::npos);
+}
+
+// A database file that does not open keeps the component's message and
+// carries the cause's kind, so that a caller can ask for the password again
+// or offer a repair.
+TEST(DatabaseOpenTest, AFileThatDoesNotOpenCarriesTheKindOfItsCause) {
+  struct TCase {
+    const char* Name;
+    bool Damage;
+    const char* Password;
+    TErrorKind Kind;
+  };
+  const TCase cases[] = {
+      {"wrong password", false, "errada", ekWrongPassword},
+      {"damaged header", true, "segredo", ekDamagedFile},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempDir dir;
+    const std::string name = dir.File("db.edb");
+    TESingleFileSystem(name, kOpenCreate, "segredo");
+    if (c.Damage) {
+      std::fstream file(name, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(TESFSHugeFile::kPartHeaderSize);
+      file << "damaged damaged!";
+    }
+    TEasyDatabase database;
+    database.SetDatabaseName("Kinds");
+    database.SetDatabaseFileName(name);
+    database.Password = c.Password;
+    try {
+      database.Open();
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "TEasyDatabase.Open - Invalid password or corrupted database file.");
+      EXPECT_EQ(e.Kind(), c.Kind);
+    }
+    EXPECT_FALSE(database.Connected());
+  }
 }
 
 TEST_F(TDatabaseTest, ComponentsOnOneFileShareOneHandle) {

@@ -248,8 +248,8 @@ TEST_F(EdbTest, SecondWriterIsRefused) {
   TESingleFileSystem holder(FDir.File("db.edb"), kOpenReadWrite);
   ASSERT_FALSE(holder.ReadOnly());
   TRun put = Edb("put db.edb a in.bin");
-  EXPECT_NE(put.Status, 0);
-  EXPECT_NE(put.Err.find("read-only or open for writing by another process"), std::string::npos);
+  EXPECT_EQ(put.Status, 1);
+  EXPECT_NE(put.Err.find("the database file is locked by another writer"), std::string::npos) << put.Err;
   EXPECT_EQ(Edb("ls db.edb").Status, 0);
   EXPECT_FALSE(holder.FileExists("a"));
 }

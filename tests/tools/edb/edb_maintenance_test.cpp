@@ -160,7 +160,8 @@ class EdbTableRepairTest : public EdbMaintenanceTest {
   TTableSummary Summary(const std::string& table, const std::string& password = {}) {
     TTableSummary summary;
     TEasyDatabaseManager db(FDir.File("db.edb"));
-    if (db.OpenESFSFile()) {
+    {
+      db.OpenESFSFile();
       TEasyDataManager data(table, db);
       data.SetPassword(password);
       if (data.OpenTable() == otOk) {

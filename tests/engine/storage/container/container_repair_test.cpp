@@ -544,7 +544,7 @@ struct TCustomerTable {
 TCustomerTable ReadCustomers(const std::string& name) {
   TCustomerTable contents;
   TEasyDatabaseManager db(name);
-  EXPECT_TRUE(db.OpenESFSFile());
+  EXPECT_NO_THROW(db.OpenESFSFile());
   EXPECT_FALSE(db.ReadOnly());
   {
     TEasyDataManager table("CLIENTES", db);

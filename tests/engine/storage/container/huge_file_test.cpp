@@ -2,8 +2,11 @@
 // the executable stub, memory mode and whole-file copies.
 #include "engine/storage/container/huge_file.h"
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +50,31 @@ TEST(HugeFileTest, PartSizeBelowMinimumIsRejected) {
   }
   TESFSHugeFile file(dir.File("a.edb"), 380, false, false, false);
   EXPECT_TRUE(file.Open(true));
+}
+
+// A write the volume has no room for is told apart from other failures. The
+// process's file-size limit stands in for a full disk: past it a write fails
+// as it does on a full volume, with nothing else touched.
+TEST(HugeFileTest, WriteWithoutRoomIsDiskFull) {
+  TTempDir dir;
+  TESFSHugeFile file(dir.File("a.edb"), -1, false, false, false);
+  ASSERT_TRUE(file.Open(true));
+  const std::string data = Bytes(8192, 3);
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  TErrorKind kind = ekOther;
+  try {
+    file.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
+  } catch (const EInOutError& e) {
+    kind = e.Kind();
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, savedHandler);
+  EXPECT_EQ(kind, ekDiskFull);
 }
 
 // With 380-byte parts every part carries 100 logical bytes.

@@ -182,13 +182,49 @@ TEST(PFSManagerTest, ReadOnlyDatabaseFileOpensReadOnly) {
   TPFSManager::Instance().ClosePhysESFS(name);
 }
 
-TEST(PFSManagerTest, StoresThatCannotBeHadAreNone) {
+// A store that cannot be had raises its cause, with the kind a caller acts
+// on and the engine's own message.
+TEST(PFSManagerTest, StoresThatCannotBeHadRaiseTheirCause) {
+  struct TCase {
+    const char* Name;
+    const char* Password;       // the one the file is created with; none for no file
+    const char* OpenPassword;
+    bool Damage;
+    TaaFileStoreMode Mode;
+    TErrorKind Kind;
+    const char* MessageStart;
+  };
+  const TCase cases[] = {
+      {"missing", nullptr, "", false, fsmESFS, ekMissingFile, "File '"},
+      {"wrong password", "secret", "other", false, fsmESFS, ekWrongPassword,
+       "TESingleFileSystem.Create - invalid password specified"},
+      {"damaged header", "", "", true, fsmESFS, ekDamagedFile, "TESingleFileSystem.LoadHeader - Invalid ESFS file"},
+      {"unknown store mode", nullptr, "", false, fsmDefault, ekOther,
+       "TPFSManager.GetPFSHandle - Unsuuported file store mode."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempDir dir;
+    const std::string name = dir.File("db.edb");
+    if (c.Password) TESingleFileSystem(name, kOpenCreate, c.Password);
+    if (c.Damage) {
+      TBytes bytes = ReadFileBytes(name);
+      std::fill(bytes.begin() + TESFSHugeFile::kPartHeaderSize,
+                bytes.begin() + TESFSHugeFile::kPartHeaderSize + 16, 0x55);
+      WriteFileBytes(name, bytes);
+    }
+    bool readOnly = false;
+    try {
+      TPFSManager::Instance().GetPFSHandle(name, c.OpenPassword, dfmNormal, false, readOnly, c.Mode);
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Kind(), c.Kind);
+      EXPECT_EQ(e.Message().rfind(c.MessageStart, 0), 0u) << e.Message();
+    }
+    EXPECT_EQ(TPFSManager::Instance().FindPFS(name, c.Mode), nullptr);
+  }
   TTempDir dir;
-  bool readOnly = false;
-  TPFSManager& registry = TPFSManager::Instance();
-  EXPECT_EQ(registry.GetPFSHandle(dir.File("missing.edb"), "", dfmNormal, false, readOnly, fsmESFS), nullptr);
-  EXPECT_EQ(registry.GetPFSHandle(dir.File("x"), "", dfmNormal, false, readOnly, fsmDefault), nullptr);
-  EXPECT_EQ(MessageOf([&] { registry.RenamePhysESFS(dir.File("a.edb"), dir.File("b.edb"), true); }),
+  EXPECT_EQ(MessageOf([&] { TPFSManager::Instance().RenamePhysESFS(dir.File("a.edb"), dir.File("b.edb"), true); }),
             "TPFSManager.RenamePhysESFS - Cannot rename in-memory database.");
 }
 

@@ -67,7 +67,7 @@ TBytes BuildDatabase(const TTempDir& dir) {
   {
     TEasyDatabaseManager db(name, "", dfmCompact);
     db.CreateDatabase();
-    EXPECT_TRUE(db.OpenESFSFile());
+    EXPECT_NO_THROW(db.OpenESFSFile());
     TEasyDataManager table("CLIENTES", db);
     table.CreateTable(CustomerFields(), {}, true);
     EXPECT_EQ(table.OpenTable(), otOk);
@@ -116,10 +116,11 @@ std::vector<TCheckFinding> Check(const std::string& name, const std::string& pas
   if (container.Opened) {
     {
       TEasyDatabaseManager db(name, "", dfmCompact, false, true);
-      if (db.OpenESFSFile()) {
+      try {
+        db.OpenESFSFile();
         const TTableCheckResult tables = CheckTables(db, password);
         findings.insert(findings.end(), tables.Findings.begin(), tables.Findings.end());
-      } else {
+      } catch (const Exception&) {
         findings.push_back({csDamage, "tables", "the container does not open as a database"});
       }
     }
@@ -258,7 +259,7 @@ TEST_F(IntegrityCheckTest, ACleanFileHasNoFindings) {
   EXPECT_EQ(Listing(Check(FName)), "");
   {
     TEasyDatabaseManager db(FName, "", dfmCompact, false, true);
-    ASSERT_TRUE(db.OpenESFSFile());
+    ASSERT_NO_THROW(db.OpenESFSFile());
     const TTableCheckResult tables = CheckTables(db, kPassword);
     EXPECT_EQ(tables.TablesChecked, 2);
     EXPECT_EQ(tables.RecordsChecked, kRecords + 5);
@@ -572,7 +573,7 @@ TEST_F(IntegrityCheckTest, ImpossibleValuesAreWarnings) {
   {
     TEasyDatabaseManager db(name, "", dfmCompact);
     db.CreateDatabase();
-    ASSERT_TRUE(db.OpenESFSFile());
+    ASSERT_NO_THROW(db.OpenESFSFile());
     TEasyDataManager table("VALORES", db);
     std::vector<TFieldDef> fields;
     for (const TCase& c : cases) fields.push_back(c.Column);

@@ -76,7 +76,7 @@ class TableRepairTest : public ::testing::Test {
     const std::string name = databaseFile ? FDir->File("db.edb") : FDir->Path().string();
     FDatabase = std::make_unique<TEasyDatabaseManager>(name);
     if (databaseFile) FDatabase->CreateDatabase();
-    ASSERT_TRUE(FDatabase->OpenESFSFile());
+    ASSERT_NO_THROW(FDatabase->OpenESFSFile());
   }
 
   // Six customers with notes of none, small and several blocks, one without

@@ -605,6 +605,12 @@ TEST_F(DiskTableTest, TablesOfAReadOnlyDatabaseRefuseChanges) {
   const TBytes record = CustomerRecord(table, 2, 2, "X", 2);
   EXPECT_EQ(MessageOf([&] { table.aaAddRecord(record.data(), -1); }),
             "TEasyDataManager.aaAddRecord - table is read-only.");
+  try {
+    table.aaDeleteRecord(-1, 0);
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Kind(), ekReadOnly);
+  }
   table.CloseTable();
   // No new table in it either; a temporary one is fine.
   TEasyDataManager created("NOVA", readOnlyDb);
