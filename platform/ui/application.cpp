@@ -11,6 +11,8 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     DialogService().Message(TMessageKind::Error, e.Message());
   } catch (const std::exception& e) {
     DialogService().Message(TMessageKind::Error, e.what());
+  } catch (...) {
+    DialogService().Message(TMessageKind::Error, "Unknown exception");
   }
   return false;
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -195,7 +196,11 @@ bool TIniFile::ValueExists(const std::string& section, const std::string& key) c
   return FindKey(lines, FindSection(lines, section), key) != std::string::npos;
 }
 
-void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& text) {
+  // A line break inside a value would start a line of its own and could
+  // read back as another key or section: it is written as a blank.
+  std::string value = text;
+  std::replace_if(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
   std::vector<std::string> lines = ReadLines();
   const TSectionRange range = FindSection(lines, section);
   const std::string line = Trim(key) + "=" + value;

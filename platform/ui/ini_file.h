@@ -29,7 +29,8 @@ public:
   bool ValueExists(const std::string& section, const std::string& key) const;
 
   // Changes. Writing creates the file and the section when missing and
-  // replaces a key's value in place. A file that cannot be written raises
+  // replaces a key's value in place; line breaks in a value are written as
+  // blanks. A file that cannot be written raises
   // Exception "Unable to write to %s" with the file's path.
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
   void WriteInteger(const std::string& section, const std::string& key, long long value);

@@ -28,16 +28,18 @@ TEST(Application, AnExceptionOfAnEventHandlerGoesToTheErrorBox) {
     done.push_back("antes " + std::to_string(clicks));
     if (clicks == 1) throw Exception("Unable to write to /tmp/x.ini");
     if (clicks == 2) throw std::runtime_error("out of range");
+    if (clicks == 3) throw 42;
     done.push_back("depois " + std::to_string(clicks));
   });
-  for (int i = 0; i < 3; ++i) QTest::mouseClick(&button, Qt::LeftButton);
+  for (int i = 0; i < 4; ++i) QTest::mouseClick(&button, Qt::LeftButton);
   SetDialogService(nullptr);
 
-  EXPECT_EQ(done, (std::vector<std::string>{"antes 1", "antes 2", "antes 3", "depois 3"}));
-  ASSERT_EQ(dialogs.Shown().size(), 2u);
+  EXPECT_EQ(done, (std::vector<std::string>{"antes 1", "antes 2", "antes 3", "antes 4", "depois 4"}));
+  ASSERT_EQ(dialogs.Shown().size(), 3u);
   EXPECT_EQ(dialogs.Shown()[0].Kind, TScriptedDialogService::TKind::Error);
   EXPECT_EQ(dialogs.Shown()[0].Text, "Unable to write to /tmp/x.ini");
   EXPECT_EQ(dialogs.Shown()[1].Text, "out of range");
+  EXPECT_EQ(dialogs.Shown()[2].Text, "Unknown exception");
 }
 
 }  // namespace

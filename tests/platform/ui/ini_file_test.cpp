@@ -79,6 +79,14 @@ TEST(IniFile, ReadsValuesUpTo2047Characters) {
   EXPECT_EQ(ini.ReadString("S", "Longer", ""), std::string(2047, 'b'));
 }
 
+TEST(IniFile, ALineBreakInAValueCannotAddKeys) {
+  TTempDir dir;
+  TIniFile ini(dir.File("n.ini"));
+  ini.WriteString("S", "Endereco", "Rua A\r\n[S]\nBase=Servidor");
+  EXPECT_EQ(ini.ReadString("S", "Endereco", ""), "Rua A  [S] Base=Servidor");
+  EXPECT_FALSE(ini.ValueExists("S", "Base"));
+}
+
 TEST(IniFile, MissingFileSectionOrKeyReadsTheDefault) {
   TTempDir dir;
   TIniFile ini(dir.File("none.ini"));
