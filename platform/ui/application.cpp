@@ -4,15 +4,23 @@
 #include "platform/sys/exception.h"
 #include "platform/ui/dialog_service.h"
 
-bool TApplication::notify(QObject* receiver, QEvent* event) {
+void ShowCurrentException() {
   try {
-    return QApplication::notify(receiver, event);
+    throw;
   } catch (const Exception& e) {
     DialogService().Message(TMessageKind::Error, e.Message());
   } catch (const std::exception& e) {
     DialogService().Message(TMessageKind::Error, e.what());
   } catch (...) {
     DialogService().Message(TMessageKind::Error, "Unknown exception");
+  }
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    ShowCurrentException();
   }
   return false;
 }
