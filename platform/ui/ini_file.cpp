@@ -1,15 +1,13 @@
 // TIniFile: reading and rewriting a Windows INI text file.
 #include "platform/ui/ini_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "platform/sys/exception.h"
+#include "platform/sys/replacement_file.h"
 #include "platform/text/ansi.h"
 #include "platform/text/format.h"
 #include "platform/text/format_settings.h"
@@ -126,41 +124,9 @@ void TIniFile::WriteLines(const std::vector<std::string>& lines) const {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
 
-  const std::filesystem::path dir = FFileName.has_parent_path() ? FFileName.parent_path() : ".";
-  std::string temp = (dir / ("." + FFileName.filename().string() + ".XXXXXX")).string();
-  const auto fail = [&] { throw Exception(Format("Unable to write to %s", {Utf8ToAnsi(FFileName.string())})); };
-
-  // The new file takes the old one's permissions, or those of a new file.
-  mode_t mode;
-  struct stat st;
-  if (stat(FFileName.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) fail();
-  bool ok = fchmod(fd, mode) == 0;
-  for (size_t done = 0; ok && done < text.size();) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (!ok || rename(temp.c_str(), FFileName.c_str()) != 0) {
-    unlink(temp.c_str());
-    fail();
-  }
-  // Make the rename itself durable.
-  const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
-  }
+  TReplacementFile file(FFileName.string());
+  if (!file.Stream() || std::fwrite(text.data(), 1, text.size(), file.Stream()) != text.size() || !file.Commit())
+    throw Exception(Format("Unable to write to %s", {Utf8ToAnsi(FFileName.string())}));
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,

@@ -2,7 +2,6 @@
 #include "tools/edb/edb_output.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +10,7 @@
 
 #include "engine/storage/container/huge_file.h"
 #include "platform/sys/exception.h"
+#include "platform/sys/replacement_file.h"
 
 namespace {
 
@@ -45,33 +45,9 @@ TEdbOutput::TEdbOutput(const std::string& fileName, const std::string& databaseN
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path target = fs::is_symlink(fileName, ec) ? fs::weakly_canonical(fileName, ec) : fs::path(fileName);
-  FTarget = ec ? fileName : target.string();
-  const fs::path folder = fs::path(FTarget).parent_path();
-  std::string pattern = (folder / ("." + fs::path(FTarget).filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) throw EInOutError("cannot create " + fileName + ": " + std::strerror(errno));
-  FTemporary = pattern;
-  // The permissions of the file replaced, or those a new file gets.
-  struct stat st;
-  mode_t mode;
-  if (::stat(FTarget.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  ::fchmod(fd, mode);
-  FFile = ::fdopen(fd, "wb");
-  if (!FFile) {
-    ::close(fd);
-    throw EInOutError("cannot create " + fileName + ": " + std::strerror(errno));
-  }
-}
-
-TEdbOutput::~TEdbOutput() {
-  if (FFile && FFile != stdout) std::fclose(FFile);
-  if (!FTemporary.empty()) ::unlink(FTemporary.c_str());
+  FReplacement = std::make_unique<TReplacementFile>(ec ? fileName : target.string());
+  FFile = FReplacement->Stream();
+  if (!FFile) throw EInOutError("cannot create " + fileName + ": " + std::strerror(errno));
 }
 
 void TEdbOutput::Write(const void* data, size_t size) {
@@ -83,9 +59,6 @@ void TEdbOutput::Commit() {
     if (std::fflush(stdout) != 0) throw EInOutError("cannot write to " + FName);
     return;
   }
-  const bool closed = std::fclose(FFile) == 0;
   FFile = nullptr;
-  if (!closed || ::rename(FTemporary.c_str(), FTarget.c_str()) != 0)
-    throw EInOutError("cannot write to " + FName + ": " + std::strerror(errno));
-  FTemporary.clear();
+  if (!FReplacement->Commit()) throw EInOutError("cannot write to " + FName + ": " + std::strerror(errno));
 }

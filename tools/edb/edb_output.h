@@ -7,13 +7,14 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include "platform/sys/replacement_file.h"
 
 class TEdbOutput {
 public:
   TEdbOutput(const std::string& fileName, const std::string& databaseName);
-  // Removes the temporary file unless Commit put it in place.
-  ~TEdbOutput();
   TEdbOutput(const TEdbOutput&) = delete;
   TEdbOutput& operator=(const TEdbOutput&) = delete;
 
@@ -22,8 +23,9 @@ public:
   void Commit();
 
 private:
-  std::string FName;    // as given, for messages
-  std::string FTarget;  // the file that receives the output (a link's target)
-  std::string FTemporary;
+  std::string FName;  // as given, for messages
+  // The file written, beside the one that receives the output (a link's
+  // target); none for standard output.
+  std::unique_ptr<TReplacementFile> FReplacement;
   std::FILE* FFile = nullptr;
 };
