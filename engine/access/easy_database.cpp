@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "engine/access/easy_database_handle.h"
 #include "engine/access/easy_dataset.h"
@@ -14,7 +15,7 @@
 #include "engine/storage/table/easy_data_manager.h"
 #include "engine/storage/files/esfs_plain_file_system.h"
 #include "engine/storage/files/pfs_manager.h"
-#include "engine/storage/table/table_repair.h"
+#include "engine/storage/table/database_repair.h"
 #include "platform/sys/exception.h"
 #include "platform/text/ansi.h"
 
@@ -297,58 +298,27 @@ bool TEasyDatabase::CompactDatabase(std::string& log) {
 
 bool TEasyDatabase::RepairDatabase(std::string& log, bool deleteCorruptedFiles) {
   FCancel = false;
-  bool result = true;
   if (Connected()) throw Exception("TEasyDatabase.RepairDatabase -  Database is connected.");
-  ReportProgress(0, aappRepairDB);
   TTemporaryConnection connection(*this);
   if (FHandle->IsDatabaseFile()) {
     if (!FHandle->DataSetList().empty())
       throw Exception("TEasyDatabase.RepairDatabase - Some datasets are connected.");
-    TESingleFileSystem* container = Container("RepairDatabase");
-    container->OnProgress = [this](int percent, bool& cancel) {
-      ReportProgress(percent / 2.0, aappRepairDB);
-      cancel = FCancel;
-    };
-    try {
-      result = container->Repair(log, deleteCorruptedFiles);
-    } catch (...) {
-      container->OnProgress = nullptr;
-      throw;
-    }
-    container->OnProgress = nullptr;
-    ReportProgress(50, aappRepairDB);
+    // Opens the container with the database's password, or says why not.
+    Container("RepairDatabase");
   }
-  TEasyDatabaseManager& files = FHandle->Files();
-  const std::vector<std::string> tables = files.GetNonTempTablesList();
-  for (size_t done = 0; done < tables.size() && !FCancel; ++done) {
-    const std::string& table = tables[done];
-    if (!files.aaFileExists(table + ".dat", fsmDefault)) continue;
-    std::string password = Password;
-    while (!TablePasswordFits(files, table, password)) {
-      TPassDialog* dialog = TPassDialog::Instance();
-      if (!dialog || !dialog->Execute("\"" + table + "\"", password)) {
-        FCancel = true;
-        break;
-      }
-    }
-    if (FCancel) break;
-    std::string tableLog;
-    if (!RepairTable(files, table, password, tableLog)) {
-      result = false;
-      log += "Table \"" + table + "\" repaired with errors. Error log:\r\n" + tableLog + "\r\n";
-      if (deleteCorruptedFiles) {
-        TEasyDataManager(table, files).DeleteTable();
-        log += "Table deleted.\r\n";
-      }
-    }
-    ReportProgress(50 + 50.0 * static_cast<double>(done + 1) / static_cast<double>(tables.size()), aappRepairDB);
-  }
-  ReportProgress(100, aappRepairDB);
-  if (FCancel) {
-    log += "\r\nRepairDatabase cancelled. Original database file restored.";
-    return false;
-  }
-  return result;
+  TDatabaseRepairOptions options;
+  options.DropDamaged = deleteCorruptedFiles;
+  options.OnProgress = [this](double percent, bool& cancel) {
+    ReportProgress(percent, aappRepairDB);
+    cancel = FCancel;
+  };
+  options.OnTablePassword = [](const std::string& table) -> std::optional<std::string> {
+    TPassDialog* dialog = TPassDialog::Instance();
+    std::string password;
+    if (!dialog || !dialog->Execute("\"" + table + "\"", password)) return std::nullopt;
+    return password;
+  };
+  return ::RepairDatabase(FHandle->Files(), Password, options, log).Done;
 }
 
 bool TEasyDatabase::ChangeEncryption(const std::string& newPassword) {

@@ -27,7 +27,7 @@
 #include "engine/storage/files/esfs_plain_file_system.h"
 #include "engine/storage/files/pfs_manager.h"
 #include "engine/storage/container/single_file_system.h"
-#include "engine/storage/table/table_repair.h"
+#include "engine/storage/table/database_repair.h"
 #include "platform/sys/exception.h"
 #include "platform/text/ansi.h"
 #include "tools/edb/edb_options.h"
@@ -92,52 +92,6 @@ std::unique_ptr<TEasyDatabaseManager> OpenDatabaseForWriting(const TCommandLine&
   return db;
 }
 
-// The password that opens a table: the database's, else one asked for on a
-// terminal until it fits; nothing when none can be had.
-std::optional<std::string> TablePassword(TEasyDatabaseManager& db, const std::string& table,
-                                         const std::string& password) {
-  std::string candidate = password;
-  while (!TablePasswordFits(db, table, candidate)) {
-    const std::string prompt = "Password of table \"" + AnsiToUtf8(table) + "\": ";
-    const std::optional<std::string> typed = PromptPassword(prompt.c_str());
-    if (!typed || typed->empty()) return std::nullopt;
-    candidate = *typed;
-  }
-  return candidate;
-}
-
-// Repairs every table in list order, appending the log of each one that lost
-// something (and dropping it when asked). False when any did, or when an
-// enciphered table's password could not be had, which ends the repair.
-bool RepairTables(TEasyDatabaseManager& db, const std::string& password, bool dropDamaged, std::string& log,
-                  TProgressLine& progress) {
-  const std::vector<std::string> tables = db.GetNonTempTablesList();
-  bool result = true;
-  for (size_t done = 0; done < tables.size(); ++done) {
-    const std::string& table = tables[done];
-    if (!db.aaFileExists(table + ".dat", fsmDefault)) continue;
-    const std::optional<std::string> tablePassword = TablePassword(db, table, password);
-    if (!tablePassword) {
-      log += "\r\nRepairDatabase cancelled. Original database file restored.";
-      return false;
-    }
-    std::string tableLog;
-    const auto share = [&](int percent) {
-      progress.Show(50 + static_cast<int>((50 * (100 * done + percent)) / (100 * tables.size())));
-    };
-    if (!RepairTable(db, table, *tablePassword, tableLog, share)) {
-      result = false;
-      log += "Table \"" + table + "\" repaired with errors. Error log:\r\n" + tableLog + "\r\n";
-      if (dropDamaged) {
-        TEasyDataManager(table, db).DeleteTable();
-        log += "Table deleted.\r\n";
-      }
-    }
-    share(100);
-  }
-  return result;
-}
-
 std::string NewPassword(const std::optional<std::string>& passwordFile) {
   if (passwordFile) return PasswordToSet(PasswordFromFile(*passwordFile));
   if (const char* env = std::getenv("EDB_NEW_PASSWORD")) return PasswordToSet(env);
@@ -160,47 +114,38 @@ int EdbCompact(const TCommandLine& line) {
   return done ? 0 : 1;
 }
 
-// As the database component repairs a database: the container (of a database
-// file) first, then the tables. Unlike the component, a container that could
-// not be rebuilt counts as a failure too.
+// Repairs the database as the database component does; unlike the
+// component, a container that could not be rebuilt counts as a failure too.
+// An enciphered table takes the database's password, or one asked for on a
+// terminal.
 int EdbRepair(const TCommandLine& line) {
-  const bool drop = line.Has("--drop-damaged");
   std::string password;
   const std::unique_ptr<TEasyDatabaseManager> db = OpenDatabaseForWriting(line, password);
-  TProgressLine progress;
-  bool done = true;
-  progress.Show(0);
   auto* store = dynamic_cast<TESFSPlainFileSystem*>(TPFSManager::Instance().FindPFS(db->DatabaseName(), fsmESFS));
   const int64_t before = store ? FileBytes(store->Container()) : 0;
-  if (store) {
-    TESingleFileSystem& container = store->Container();
-    container.OnProgress = [&](int percent, bool&) { progress.Show(percent / 2); };
-    std::string log;
-    done = Rebuild(container, drop, log);
-    container.OnProgress = nullptr;
-    // Shown now, in case a table's repair raises.
-    std::fputs(AnsiToUtf8(log).c_str(), stdout);
-    std::fflush(stdout);
-    // Files the rebuild could not save are still in the untouched file; only
-    // --drop-damaged lets them go.
-    if (container.LastError() == kErrRepairUnsaved) {
-      PrintSizes(before, before);
-      db->CloseESFSFile();
-      return 1;
-    }
-  }
-  progress.Show(50);
+  TProgressLine progress;
+  TDatabaseRepairOptions options;
+  options.DropDamaged = line.Has("--drop-damaged");
+  options.OnProgress = [&](double percent, bool&) { progress.Show(static_cast<int>(percent)); };
+  options.OnTablePassword = [](const std::string& table) -> std::optional<std::string> {
+    const std::string prompt = "Password of table \"" + AnsiToUtf8(table) + "\": ";
+    std::optional<std::string> typed = PromptPassword(prompt.c_str());
+    if (typed && typed->empty()) return std::nullopt;
+    return typed;
+  };
   std::string log;
-  done = RepairTables(*db, password, drop, log, progress) && done;
-  // Each table was copied into a new one: the pages of the originals are
-  // free now, and a second rebuild gives them back to the volume instead of
-  // leaving a file twice the size.
-  if (store) done = Rebuild(store->Container(), false, log) && done;
-  progress.Show(100);
+  TDatabaseRepairResult result;
+  try {
+    result = RepairDatabase(*db, password, options, log);
+  } catch (...) {
+    // What was found before the failure.
+    std::fputs(AnsiToUtf8(log).c_str(), stdout);
+    throw;
+  }
   std::fputs(AnsiToUtf8(log).c_str(), stdout);
-  if (store) PrintSizes(before, FileBytes(store->Container()));
+  if (store) PrintSizes(before, result.ContainerUnsaved ? before : FileBytes(store->Container()));
   db->CloseESFSFile();
-  return done ? 0 : 1;
+  return result.Done ? 0 : 1;
 }
 
 int EdbPasswd(const TCommandLine& line) {
