@@ -3,14 +3,17 @@
 // dies at a chosen post or when a write passes a file-size limit; and what
 // the table then holds when the posts follow the usual pattern. For an
 // operation of several writes, a child that dies before its n-th change of
-// a file, so that a test can try every point of it.
+// a file, or sees that change fail or come up short, so that a test can try
+// every point of it.
 #pragma once
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,12 +97,13 @@ inline int RunKilledWriter(const std::string& name, int killAtPost, const std::f
   return completed;
 }
 
-// Whether a system call about to run changes a file: writes, cuts, renames,
-// deletes, links and opens that create or truncate.
+// Whether a system call about to run changes a file: writes, syncs, cuts,
+// renames, deletes, links and opens that create or truncate.
 inline bool ChangesAFile(const __ptrace_syscall_info& call) {
   const uint64_t createOrTruncate = O_CREAT | O_TRUNC;
   switch (call.entry.nr) {
     case SYS_write: case SYS_pwrite64: case SYS_writev: case SYS_pwritev: case SYS_pwritev2:
+    case SYS_fsync: case SYS_fdatasync:
     case SYS_ftruncate: case SYS_truncate: case SYS_fallocate: case SYS_creat:
     case SYS_rename: case SYS_renameat: case SYS_renameat2: case SYS_unlink: case SYS_unlinkat:
     case SYS_link: case SYS_linkat: case SYS_symlink: case SYS_symlinkat:
@@ -113,13 +117,29 @@ inline bool ChangesAFile(const __ptrace_syscall_info& call) {
   }
 }
 
-// Runs setup and then body in a child process, which is killed (SIGKILL)
-// just before the changeNo-th system call of body that changes a file
-// (counted from 1). True when it was killed there; false when body finished
-// with fewer changes (then the test has tried every point). A child that
-// fails otherwise fails the test.
-inline bool RunKilledAtFileChange(int changeNo, const std::function<void()>& setup,
-                                  const std::function<void()>& body) {
+inline bool WritesData(const __ptrace_syscall_info& call) {
+  switch (call.entry.nr) {
+    case SYS_write: case SYS_pwrite64: case SYS_writev: case SYS_pwritev: case SYS_pwritev2:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What happens at the chosen change of a file: the process is killed before
+// it, the call fails (a write with "no space left", any other change with an
+// input/output error) without doing anything, or a write reports that only
+// half of its bytes went out (all did; the caller must write the rest again).
+enum class TFileChangeFault { Kill, Fail, ShortWrite };
+
+// Runs setup and then body in a child process, and brings fault upon the
+// changeNo-th system call of body that changes a file (counted from 1;
+// ShortWrite counts only writes of data). True when the fault came; false
+// when body finished with fewer changes (then the test has tried every
+// point). A child that fails otherwise fails the test: body must handle the
+// failures it is given itself.
+inline bool RunWithFaultAtFileChange(int changeNo, TFileChangeFault fault, const std::function<void()>& setup,
+                                     const std::function<void()>& body) {
   const pid_t pid = fork();
   if (pid == 0) {
     try {
@@ -140,6 +160,7 @@ inline bool RunKilledAtFileChange(int changeNo, const std::function<void()>& set
   }
   ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
   int changes = 0;
+  bool injected = false;
   int signal = 0;  // the SIGSTOP that let us in is not passed on
   for (;;) {
     ptrace(PTRACE_SYSCALL, pid, nullptr, signal);
@@ -152,12 +173,38 @@ inline bool RunKilledAtFileChange(int changeNo, const std::function<void()>& set
     }
     __ptrace_syscall_info call{};
     ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof call, &call);
-    if (call.op == PTRACE_SYSCALL_INFO_ENTRY && ChangesAFile(call) && ++changes == changeNo) {
+    if (injected || call.op != PTRACE_SYSCALL_INFO_ENTRY || !ChangesAFile(call)) continue;
+    if (fault == TFileChangeFault::ShortWrite && !WritesData(call)) continue;
+    if (++changes != changeNo) continue;
+    injected = true;
+    if (fault == TFileChangeFault::Kill) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
       return true;
     }
+    // Fail: the call is replaced by none, and its result set on the way out.
+    user_regs_struct regs{};
+    if (fault == TFileChangeFault::Fail) {
+      ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
+      regs.orig_rax = static_cast<uint64_t>(-1);
+      ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
+    }
+    ptrace(PTRACE_SYSCALL, pid, nullptr, 0);
+    waitpid(pid, &status, 0);
+    if (!WIFSTOPPED(status)) break;
+    ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
+    if (fault == TFileChangeFault::Fail) {
+      regs.rax = static_cast<uint64_t>(-static_cast<int64_t>(WritesData(call) ? ENOSPC : EIO));
+    } else if (static_cast<int64_t>(regs.rax) > 1) {
+      regs.rax /= 2;
+    }
+    ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
   }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  return false;
+  return injected;
+}
+
+inline bool RunKilledAtFileChange(int changeNo, const std::function<void()>& setup,
+                                  const std::function<void()>& body) {
+  return RunWithFaultAtFileChange(changeNo, TFileChangeFault::Kill, setup, body);
 }

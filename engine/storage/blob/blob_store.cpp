@@ -147,6 +147,15 @@ void TaaBlobStore::SaveBLOBHeadersToDisk(TFileWriteBatch& batch, bool complete) 
   FImageKey = Crc32(image.data(), image.size());
 }
 
+void TaaBlobStore::RestoreSavedState(TSavedState state) {
+  FModified = state.Modified;
+  FSavedRecordCount = state.SavedRecordCount;
+  FJournal = std::move(state.Journal);
+  FImageSize = state.ImageSize;
+  FJournalEnd = state.JournalEnd;
+  FImageKey = state.ImageKey;
+}
+
 void TaaBlobStore::MatchRecordCount(int64_t recordCount) {
   while (FIndex.RecordCount() < recordCount) FIndex.AddRecord();
   while (FIndex.RecordCount() > recordCount) aaDeleteBLOBRecord(FIndex.RecordCount() - 1);

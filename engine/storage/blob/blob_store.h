@@ -41,6 +41,21 @@ public:
   // writes one image alone. A new image replaces the old one in place, so
   // its batch must go through the table's journal file.
   void SaveBLOBHeadersToDisk(TFileWriteBatch& batch, bool complete);
+  // What the store counts as written to the index file: taken before its
+  // writes go into a batch and put back when the batch fails, so that the
+  // next flush hands them over again.
+  struct TSavedState {
+    bool Modified;
+    int64_t SavedRecordCount;
+    std::vector<uint8_t> Journal;
+    int64_t ImageSize;
+    int64_t JournalEnd;
+    uint32_t ImageKey;
+  };
+  TSavedState SavedState() const {
+    return {FModified, FSavedRecordCount, FJournal, FImageSize, FJournalEnd, FImageKey};
+  }
+  void RestoreSavedState(TSavedState state);
   // Adds empty records or drops records at the end until there are
   // recordCount.
   void MatchRecordCount(int64_t recordCount);

@@ -69,7 +69,7 @@ bool TaaBufferLogArray::NeedsWriting() const {
          FCopiedBytes > CopiesLimit(now);
 }
 
-void TaaBufferLogArray::WriteOut(int64_t recordCount, TFileWriteBatch& batch) {
+void TaaBufferLogArray::AddTo(int64_t recordCount, TFileWriteBatch& batch) const {
   for (const TaaBufferLogRecord& entry : FEntries) {
     if (entry.Operation != roBLOBWrite) continue;
     const uint8_t* data = FCopies[entry.DataIndex].data();
@@ -95,7 +95,6 @@ void TaaBufferLogArray::WriteOut(int64_t recordCount, TFileWriteBatch& batch) {
     run.insert(run.end(), copy.begin(), copy.end());
   }
   writeRun();
-  Clear();
 }
 
 void TaaBufferLogArray::Clear() {

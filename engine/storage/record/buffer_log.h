@@ -54,9 +54,11 @@ public:
 
   // Whether the log should be written out now.
   bool NeedsWriting() const;
-  // Hands every entry to the batch and empties the log. Record images from
-  // recordCount on belong to records deleted since and are dropped.
-  void WriteOut(int64_t recordCount, TFileWriteBatch& batch);
+  // Hands every entry to the batch. Record images from recordCount on
+  // belong to records deleted since and are left out. The log keeps its
+  // entries until the batch is applied and the caller clears it: a batch
+  // that fails is handed over again by the next flush.
+  void AddTo(int64_t recordCount, TFileWriteBatch& batch) const;
   void Clear();
 
   size_t Count() const { return FEntries.size(); }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "engine/storage/files/abstract_file.h"
 #include "engine/storage/codec/checksums.h"
@@ -270,8 +271,7 @@ void TEasyDataManager::CloseTable() {
     FlushBuffers();
     if (FBlobStore && !FReadOnly) {
       TFileWriteBatch batch = NewBatch();
-      FBlobStore->SaveBLOBHeadersToDisk(batch, true);
-      Commit(batch);
+      CommitWithBlobHeaders(batch, true);
     }
     FlushIndexesToDisk();
     // A table that was only read has nothing to sync.
@@ -467,17 +467,34 @@ void TEasyDataManager::WriteChanges() {
   FWritten = true;
   if (FIndexes) FIndexes->BeforeRecordsWritten(*FIndexFile);
   TFileWriteBatch batch = NewBatch();
-  FBufferLog->WriteOut(FTableHeader.recordCount, batch);
-  if (FBlobStore) FBlobStore->SaveBLOBHeadersToDisk(batch, false);
-  batch.SetSize(*FDataFile, FLayout.FileSize(FTableHeader.recordCount));
+  FBufferLog->AddTo(FTableHeader.recordCount, batch);
   const std::vector<uint8_t> header = EncodeTableHeaders(FTableHeader, FFieldsChanged ? &FFieldHeaderList : nullptr);
-  batch.Write(*FDataFile, 0, header.data(), static_cast<int64_t>(header.size()));
   // A record moved into a deleted one's slot would be there twice, or lost,
   // if the process died between its image and the header.
   if (FRecordsMoved) batch.RequireJournal();
-  Commit(batch);
+  CommitWithBlobHeaders(batch, false, [&] {
+    batch.SetSize(*FDataFile, FLayout.FileSize(FTableHeader.recordCount));
+    batch.Write(*FDataFile, 0, header.data(), static_cast<int64_t>(header.size()));
+  });
+  FBufferLog->Clear();
   FFieldsChanged = false;
   FRecordsMoved = false;
+}
+
+void TEasyDataManager::CommitWithBlobHeaders(TFileWriteBatch& batch, bool complete,
+                                             const std::function<void()>& addAfterBlobHeaders) {
+  std::optional<TaaBlobStore::TSavedState> saved;
+  if (FBlobStore) {
+    saved = FBlobStore->SavedState();
+    FBlobStore->SaveBLOBHeadersToDisk(batch, complete);
+  }
+  if (addAfterBlobHeaders) addAfterBlobHeaders();
+  try {
+    Commit(batch);
+  } catch (...) {
+    if (saved) FBlobStore->RestoreSavedState(std::move(*saved));
+    throw;
+  }
 }
 
 void TEasyDataManager::Commit(const TFileWriteBatch& batch) {
@@ -700,8 +717,7 @@ TOpenTableResult TEasyDataManager::LoadBlobStore() {
   FBlobStore->MatchRecordCount(FTableHeader.recordCount);
   if (!FReadOnly) {
     TFileWriteBatch batch = NewBatch();
-    FBlobStore->SaveBLOBHeadersToDisk(batch, false);
-    Commit(batch);
+    CommitWithBlobHeaders(batch, false);
   }
   return otOk;
 }

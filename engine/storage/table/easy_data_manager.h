@@ -229,6 +229,11 @@ private:
   TFileWriteBatch NewBatch() const;
   // Applies a batch, through the journal file when it asks for one.
   void Commit(const TFileWriteBatch& batch);
+  // Adds the BLOB index's writes (complete: one image alone), then what
+  // addAfterBlobHeaders adds, and commits. A batch that fails leaves the
+  // BLOB store counting nothing of it as written.
+  void CommitWithBlobHeaders(TFileWriteBatch& batch, bool complete,
+                             const std::function<void()>& addAfterBlobHeaders = nullptr);
   // Carries out the flush a writer that died left sealed in the journal
   // file, and deletes the journal.
   void ReplayJournal();

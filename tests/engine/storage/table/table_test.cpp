@@ -26,6 +26,7 @@
 #include "platform/sys/exception.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/killed_writer.h"
+#include "tests/support/noted_table.h"
 #include "tests/support/small_table.h"
 #include "platform/sys/temp_dir.h"
 
@@ -907,57 +908,6 @@ TEST(ProcessTest, AKilledWriterLosesNoCompletedPost) {
 
 // ---------------------------------------------------------------- a writer killed inside one operation
 
-// A table of five customers with a memo each and an index on the name.
-const std::vector<TFieldDef> kNotedFields = {{"NOME", ftString, 20}, {"OBS", ftMemo}};
-constexpr int kNotedObs = 1;
-constexpr int kNotedRecords = 5;
-
-std::string NoteOf(uint32_t id) { return std::string(700, static_cast<char>('a' + id)); }
-
-void AddNotedRecord(TEasyDataManager& table, uint32_t id) {
-  TBytes record(table.Layout().recInfoBufferSize, 0);
-  const std::string name = "CLIENTE " + std::to_string(id);
-  std::memcpy(record.data(), name.c_str(), name.size());
-  table.Layout().SetRecordID(record.data(), id);
-  const int64_t recNo = table.RecordCount();
-  table.aaAddRecord(record.data(), -1);
-  table.aaWriteBLOBValue(NoteOf(id), kNotedObs, recNo);
-}
-
-void CreateNotedTable(const std::string& name, bool databaseFile) {
-  TEasyDatabaseManager db(name);
-  if (databaseFile) db.CreateDatabase();
-  TEasyDataManager table("T", db);
-  table.CreateTable(kNotedFields, {{"PorNome", "NOME"}});
-  EXPECT_EQ(table.OpenTable(), otOk);
-  for (uint32_t id = 1; id <= kNotedRecords; ++id) AddNotedRecord(table, id);
-  table.CloseTable();
-  TPFSManager::Instance().ClosePhysESFS(name);
-}
-
-// The record IDs the table holds, in physical order, each checked against
-// its memo and its place in the name index.
-std::vector<uint32_t> NotedIDs(TEasyDataManager& table) {
-  std::vector<uint32_t> ids;
-  TBytes record(table.Layout().recInfoBufferSize);
-  for (int64_t r = 0; r < table.RecordCount(); ++r) {
-    table.ReadRecord(r, record.data());
-    const auto id = static_cast<uint32_t>(table.Layout().RecordID(record.data()));
-    EXPECT_TRUE(table.aaReadBLOBValue(kNotedObs, r) == NoteOf(id)) << "the memo of record " << r;
-    ids.push_back(id);
-  }
-  const TIndexOrder& byName = table.IndexOrder(table.InternalGetIndexNo("PorNome"));
-  EXPECT_EQ(static_cast<int64_t>(byName.size()), table.RecordCount());
-  for (size_t i = 0; i < byName.size() && i < ids.size(); ++i) {
-    if (byName[i] < 0 || byName[i] >= static_cast<int32_t>(ids.size())) {
-      ADD_FAILURE() << "index entry " << i << " is " << byName[i];
-    } else if (i > 0) {
-      EXPECT_LT(std::to_string(ids[byName[i - 1]]), std::to_string(ids[byName[i]])) << "index entry " << i;
-    }
-  }
-  return ids;
-}
-
 // A child deletes records (or writes a memo) and closes the table, and is
 // killed before each change it makes to a file in turn, until it gets
 // through. After each death the table opens, holds every record exactly
@@ -1004,19 +954,8 @@ TEST(ProcessTest, AWriterKilledAtAnyPointOfAnOperationLeavesTheTableWholeOrUntou
               table->FlushBuffers();
               table->CloseTable();
             });
-        {
-          TEasyDatabaseManager reopened(name);
-          TEasyDataManager again("T", reopened);
-          ASSERT_EQ(again.OpenTable(), otOk);
-          const std::vector<uint32_t> ids = NotedIDs(again);
-          EXPECT_TRUE(ids == before || ids == c.After) << ::testing::PrintToString(ids);
-          again.CloseTable();
-        }
-        TPFSManager::Instance().ClosePhysESFS(name);
-        TEasyDatabaseManager checked(name, "", dfmNormal, false, true);
-        const TTableCheckResult check = CheckTables(checked, "");
-        for (const TCheckFinding& f : check.Findings) ADD_FAILURE() << f.Place << ": " << f.Text;
-        TPFSManager::Instance().ClosePhysESFS(name);
+        const std::vector<uint32_t> ids = ReopenedNotedIDs(name);
+        EXPECT_TRUE(ids == before || ids == c.After) << ::testing::PrintToString(ids);
       }
       EXPECT_FALSE(killed) << c.What << ": the child never got through";
     }

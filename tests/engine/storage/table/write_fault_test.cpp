@@ -1,0 +1,142 @@
+// Writes and syncs that fail or come up short: a child works on the noted
+// table and has one change of a file fail (no space left, an input/output
+// error) or report half its bytes written, at every point in turn. The
+// failure reaches the caller as an error; afterwards the database opens,
+// holds every post that was reported done, each record once with its own
+// memo, and the integrity check finds nothing.
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/storage/container/single_file_system.h"
+#include "engine/storage/files/esfs_plain_file_system.h"
+#include "engine/storage/files/pfs_manager.h"
+#include "engine/storage/table/easy_data_manager.h"
+#include "engine/storage/table/easy_database_manager.h"
+#include "platform/sys/temp_dir.h"
+#include "tests/support/killed_writer.h"
+#include "tests/support/noted_table.h"
+
+namespace {
+
+// A counter the child writes and the parent reads, without a system call
+// that the tracer would count as a change of a file.
+class TSharedCounter {
+public:
+  TSharedCounter()
+      : FValue(static_cast<int*>(mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))) {
+    *FValue = 0;
+  }
+  ~TSharedCounter() { munmap(FValue, sizeof(int)); }
+  int& operator*() { return *FValue; }
+
+private:
+  int* FValue;
+};
+
+struct TFaultCase {
+  const char* What;
+  TFileChangeFault Fault;
+  bool DatabaseFile;
+};
+
+const TFaultCase kCases[] = {
+    {"failing, database file", TFileChangeFault::Fail, true},
+    {"failing, folder", TFileChangeFault::Fail, false},
+    {"short, database file", TFileChangeFault::ShortWrite, true},
+    {"short, folder", TFileChangeFault::ShortWrite, false},
+};
+
+// Tries the fault at every change the body makes, each time on a fresh copy
+// of a noted table, and hands the database's name to check afterwards.
+void AtEveryChange(const TFaultCase& c, const std::function<void(const std::string& name, int& done)>& body,
+                   const std::function<void(const std::string& name, int done)>& check) {
+  const TTempDir pristine;
+  CreateNotedTable(c.DatabaseFile ? pristine.File("db.edb") : pristine.Path().string(), c.DatabaseFile);
+  bool injected = true;
+  for (int change = 1; injected && change < 1000; ++change) {
+    SCOPED_TRACE(std::string(c.What) + ", fault at change " + std::to_string(change));
+    TTempDir dir;
+    for (const auto& file : std::filesystem::directory_iterator(pristine.Path()))
+      std::filesystem::copy_file(file.path(), dir.Path() / file.path().filename());
+    const std::string name = c.DatabaseFile ? dir.File("db.edb") : dir.Path().string();
+    TSharedCounter done;
+    injected = RunWithFaultAtFileChange(change, c.Fault, [] {}, [&] { body(name, *done); });
+    check(name, *done);
+  }
+  EXPECT_FALSE(injected) << c.What << ": the child never got through";
+}
+
+// The IDs in physical order after the first n of the posts below.
+std::vector<uint32_t> IDsAfterPosts(int n) {
+  const std::vector<std::vector<uint32_t>> after = {
+      {1, 2, 3, 4, 5}, {1, 2, 3, 4, 5, 6}, {6, 2, 3, 4, 5}, {6, 2, 3, 4, 5, 7}};
+  return after[static_cast<size_t>(std::min(n, 3))];
+}
+
+TEST(WriteFaultTest, AFailedWriteLosesNoCompletedPostAndDamagesNothing) {
+  for (const TFaultCase& c : kCases) {
+    AtEveryChange(
+        c,
+        [](const std::string& name, int& done) {
+          TEasyDatabaseManager db(name);
+          TEasyDataManager table("T", db);
+          if (table.OpenTable() != otOk) _exit(4);
+          // Posts: a customer with a memo, a deletion, another customer;
+          // each flushed, as the datasets do after every post. The first
+          // failure ends the work, as an operator would after an error.
+          const std::vector<std::function<void()>> posts = {
+              [&] { AddNotedRecord(table, 6); }, [&] { table.aaDeleteRecord(-1, 0); },
+              [&] { AddNotedRecord(table, 7); }};
+          try {
+            for (const auto& post : posts) {
+              post();
+              table.FlushBuffers();
+              ++done;
+            }
+          } catch (const Exception&) {
+          }
+          try {
+            table.CloseTable();
+          } catch (const Exception&) {
+          }
+        },
+        [](const std::string& name, int done) {
+          const std::vector<uint32_t> ids = ReopenedNotedIDs(name);
+          EXPECT_TRUE(ids == IDsAfterPosts(done) || ids == IDsAfterPosts(done + 1))
+              << "done " << done << ": " << ::testing::PrintToString(ids);
+        });
+  }
+}
+
+TEST(WriteFaultTest, AFailedCompactionLeavesTheDatabaseAsItWas) {
+  for (const TFaultCase& c : kCases) {
+    if (!c.DatabaseFile) continue;
+    AtEveryChange(
+        c,
+        [](const std::string& name, int& done) {
+          TEasyDatabaseManager db(name);
+          db.OpenESFSFile();
+          auto* store = dynamic_cast<TESFSPlainFileSystem*>(TPFSManager::Instance().FindPFS(name, fsmESFS));
+          if (!store) _exit(4);
+          std::string log;
+          try {
+            if (store->Container().Repair(log, false)) done = 1;
+          } catch (const Exception&) {
+          }
+          db.CloseESFSFile();
+        },
+        [](const std::string& name, int) {
+          EXPECT_EQ(ReopenedNotedIDs(name), IDsAfterPosts(0));
+        });
+  }
+}
+
+}  // namespace
