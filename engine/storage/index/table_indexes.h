@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/clock.h"
 #include "engine/storage/index/index_definition.h"
 #include "engine/storage/index/index_key.h"
 #include "engine/storage/index/index_order.h"
@@ -41,7 +42,6 @@ public:
   // Told when an order is built: start (percent 0), finish (percent 100).
   using TBuildNotifier = std::function<void(bool start, bool finish, int percent)>;
   // The time used by the maintenance policy.
-  using TClock = std::function<uint64_t()>;
 
   TTableIndexes(const TableHeaderType& table, const std::vector<TFieldHeader>& fields, const TRecordLayout& layout,
                 TRecordSource source, TRecordScan scan, TBuildNotifier notify, TClock clock);

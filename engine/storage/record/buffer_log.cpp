@@ -7,11 +7,14 @@
 
 #include "engine/storage/files/abstract_file.h"
 #include "engine/storage/record/write_batch.h"
-#include "platform/sys/clock.h"
-#include "platform/sys/memory.h"
 
-TaaBufferLogArray::TaaBufferLogArray(TAbstractFile& dataFile, int64_t headerSize, int32_t recordLength)
-    : FDataFile(dataFile), FHeaderSize(headerSize), FRecordLength(recordLength) {}
+TaaBufferLogArray::TaaBufferLogArray(TAbstractFile& dataFile, int64_t headerSize, int32_t recordLength, TClock clock,
+                                     TMemoryGauge availableMemory)
+    : FDataFile(dataFile),
+      FClock(std::move(clock)),
+      FAvailableMemory(std::move(availableMemory)),
+      FHeaderSize(headerSize),
+      FRecordLength(recordLength) {}
 
 void TaaBufferLogArray::SetBlobFile(TAbstractFile* blobFile, int32_t blockSize) {
   FBlobFile = blobFile;
@@ -25,14 +28,14 @@ void TaaBufferLogArray::LogRecord(int64_t recNo, const uint8_t* image) {
     return;
   }
   FRecordEntries[recNo] = FEntries.size();
-  FEntries.push_back({GetTickCount(), recNo, roMove, FCopies.size(), {}});
+  FEntries.push_back({FClock(), recNo, roMove, FCopies.size(), {}});
   FCopies.emplace_back(image, image + FRecordLength);
   FCopiedBytes += FRecordLength;
 }
 
 void TaaBufferLogArray::LogBlobBlocks(std::vector<TaaBlockRun> runs, std::vector<uint8_t> data) {
   FCopiedBytes += data.size();
-  FEntries.push_back({GetTickCount(), -1, roBLOBWrite, FCopies.size(), std::move(runs)});
+  FEntries.push_back({FClock(), -1, roBLOBWrite, FCopies.size(), std::move(runs)});
   FCopies.push_back(std::move(data));
 }
 
@@ -55,7 +58,7 @@ const uint8_t* TaaBufferLogArray::FindBlobRun(const TaaBlockRun& run) const {
 
 uint64_t TaaBufferLogArray::CopiesLimit(uint64_t now) const {
   if (!FCopiesLimitKnown || now - FCopiesLimitTime >= kMaxAgeMs) {
-    FCopiesLimit = AvailablePhysicalMemory() / 20;
+    FCopiesLimit = FAvailableMemory() / 20;
     FCopiesLimitTime = now;
     FCopiesLimitKnown = true;
   }
@@ -64,7 +67,7 @@ uint64_t TaaBufferLogArray::CopiesLimit(uint64_t now) const {
 
 bool TaaBufferLogArray::NeedsWriting() const {
   if (FEntries.empty()) return false;
-  const uint64_t now = GetTickCount();
+  const uint64_t now = FClock();
   return FEntries.size() >= kMaxCount || now - FEntries.front().TimeStamp > kMaxAgeMs ||
          FCopiedBytes > CopiesLimit(now);
 }

@@ -6,8 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
+
+#include "platform/sys/clock.h"
+#include "platform/sys/memory.h"
 
 class TAbstractFile;
 class TFileWriteBatch;
@@ -35,8 +39,13 @@ public:
   static constexpr uint64_t kMaxAgeMs = 1000;
   static constexpr size_t kMaxCount = 10000;
 
-  // dataFile: the record file, records from headerSize on.
-  TaaBufferLogArray(TAbstractFile& dataFile, int64_t headerSize, int32_t recordLength);
+  // Bytes of memory still available.
+  using TMemoryGauge = std::function<uint64_t()>;
+
+  // dataFile: the record file, records from headerSize on. The clock dates
+  // the entries; the gauge sets what their copies may take.
+  TaaBufferLogArray(TAbstractFile& dataFile, int64_t headerSize, int32_t recordLength, TClock clock = GetTickCount,
+                    TMemoryGauge availableMemory = AvailablePhysicalMemory);
 
   // The BLOB data file and its block size, for roBLOBWrite entries.
   void SetBlobFile(TAbstractFile* blobFile, int32_t blockSize);
@@ -66,6 +75,8 @@ public:
 
 private:
   TAbstractFile& FDataFile;
+  TClock FClock;
+  TMemoryGauge FAvailableMemory;
   int64_t FHeaderSize;
   int32_t FRecordLength;
   TAbstractFile* FBlobFile = nullptr;

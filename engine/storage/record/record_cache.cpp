@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/sys/clock.h"
-
 namespace {
 
 // A page used within this many milliseconds is not taken while an idle one
@@ -14,10 +12,11 @@ constexpr uint64_t kIdleMs = 100;
 
 }  // namespace
 
-TaaRecordsArray::TaaRecordsArray(int32_t pageCount, int32_t pageCapacity, int32_t recordLength)
+TaaRecordsArray::TaaRecordsArray(int32_t pageCount, int32_t pageCapacity, int32_t recordLength, TClock clock)
     : FPages(static_cast<size_t>(std::max(pageCount, 1))),
       FPageCapacity(std::max(pageCapacity, 1)),
-      FRecordLength(recordLength) {}
+      FRecordLength(recordLength),
+      FClock(std::move(clock)) {}
 
 TaaRecordsArray::TRecordsPage* TaaRecordsArray::FindPage(int64_t pageNo) {
   for (TRecordsPage& page : FPages)
@@ -30,7 +29,7 @@ TaaRecordsArray::TRecordsPage* TaaRecordsArray::FindPage(int64_t pageNo) {
 TaaRecordsArray::TRecordsPage& TaaRecordsArray::GetPageToUse() {
   for (TRecordsPage& page : FPages)
     if (page.PageNo < 0) return page;
-  const uint64_t now = GetTickCount();
+  const uint64_t now = FClock();
   TRecordsPage* best = nullptr;
   for (TRecordsPage& page : FPages)
     if (now - page.LastUse > kIdleMs && (!best || page.LastUse < best->LastUse)) best = &page;
@@ -40,7 +39,7 @@ TaaRecordsArray::TRecordsPage& TaaRecordsArray::GetPageToUse() {
 }
 
 void TaaRecordsArray::Touch(TRecordsPage& page) {
-  page.LastUse = GetTickCount();
+  page.LastUse = FClock();
   ++page.UseCount;
 }
 

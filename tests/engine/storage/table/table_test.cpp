@@ -22,6 +22,8 @@
 #include "engine/storage/table/table_check.h"
 #include "engine/storage/index/index_order.h"
 #include "engine/storage/files/pfs_manager.h"
+#include "engine/storage/record/buffer_log.h"
+#include "engine/storage/files/memory_file.h"
 #include "engine/storage/record/record_cache.h"
 #include "platform/sys/exception.h"
 #include "tests/support/file_bytes.h"
@@ -233,6 +235,51 @@ TEST(RecordCacheTest, PagesAreLoadedOnceReusedAndKeptInStep) {
   EXPECT_EQ(MessageOf([&] { cache.GetRecord(1, count, flaky); }), "read error");
   fail = false;
   EXPECT_EQ(cache.GetRecord(1, count, flaky)[0], 1);
+}
+
+TEST(BufferLogTest, WritesOutWhenTooOldTooLongOrTooLarge) {
+  constexpr int32_t kLength = 10;
+  uint64_t now = 5000;
+  uint64_t memory = 20 * 100;  // the copies may take a twentieth: 100 bytes
+  TMemoryFile file("T.dat", std::make_shared<TMemoryFileData>(), nullptr);
+  const auto clock = [&] { return now; };
+  const auto gauge = [&] { return memory; };
+  const uint8_t image[kLength] = {};
+  {
+    TaaBufferLogArray log(file, 0, kLength, clock, gauge);
+    EXPECT_FALSE(log.NeedsWriting());
+    log.LogRecord(0, image);
+    now += TaaBufferLogArray::kMaxAgeMs;
+    EXPECT_FALSE(log.NeedsWriting()) << "exactly as old as allowed";
+    ++now;
+    EXPECT_TRUE(log.NeedsWriting()) << "older";
+  }
+  {
+    TaaBufferLogArray log(file, 0, kLength, clock, gauge);
+    for (int64_t r = 0; r < 10; ++r) log.LogRecord(r, image);
+    EXPECT_FALSE(log.NeedsWriting()) << "copies of exactly the bytes allowed";
+    log.LogRecord(0, image);
+    EXPECT_FALSE(log.NeedsWriting()) << "a record logged again replaces its copy";
+    log.LogRecord(10, image);
+    EXPECT_TRUE(log.NeedsWriting()) << "more";
+    // The memory left is looked up again once the last look is old enough.
+    memory = 20 * 1000;
+    now += TaaBufferLogArray::kMaxAgeMs - 1;
+    EXPECT_TRUE(log.NeedsWriting());
+    log.Clear();
+    log.LogRecord(0, image);
+    for (int64_t r = 1; r <= 20; ++r) log.LogRecord(r, image);
+    now += 1;
+    EXPECT_FALSE(log.NeedsWriting()) << "the new limit holds";
+  }
+  {
+    memory = UINT64_MAX;
+    TaaBufferLogArray log(file, 0, kLength, clock, gauge);
+    for (int64_t r = 0; r + 1 < static_cast<int64_t>(TaaBufferLogArray::kMaxCount); ++r) log.LogRecord(r, image);
+    EXPECT_FALSE(log.NeedsWriting()) << "one entry short of the count";
+    log.LogRecord(TaaBufferLogArray::kMaxCount, image);
+    EXPECT_TRUE(log.NeedsWriting()) << "the count reached";
+  }
 }
 
 // ---------------------------------------------------------------- records in every store
