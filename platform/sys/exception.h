@@ -2,6 +2,7 @@
 // and caught like any exception. Subclasses name the kind of failure.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -43,6 +44,12 @@ class EInOutError : public Exception {
 public:
   using Exception::Exception;
 };
+
+// The kind of a failed write or resize by its errno: out of space on the
+// volume, of the user's quota, or past the largest file size, else other.
+inline TErrorKind WriteErrorKind(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EFBIG ? ekDiskFull : ekOther;
+}
 
 // An integer or floating-point division by zero.
 class EDivByZero : public Exception {

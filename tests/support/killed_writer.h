@@ -137,9 +137,10 @@ enum class TFileChangeFault { Kill, Fail, ShortWrite };
 // ShortWrite counts only writes of data). True when the fault came; false
 // when body finished with fewer changes (then the test has tried every
 // point). A child that fails otherwise fails the test: body must handle the
-// failures it is given itself.
+// failures it is given itself. faultedWrite, when given, tells whether the
+// call that took the fault wrote data.
 inline bool RunWithFaultAtFileChange(int changeNo, TFileChangeFault fault, const std::function<void()>& setup,
-                                     const std::function<void()>& body) {
+                                     const std::function<void()>& body, bool* faultedWrite = nullptr) {
   const pid_t pid = fork();
   if (pid == 0) {
     try {
@@ -177,6 +178,7 @@ inline bool RunWithFaultAtFileChange(int changeNo, TFileChangeFault fault, const
     if (fault == TFileChangeFault::ShortWrite && !WritesData(call)) continue;
     if (++changes != changeNo) continue;
     injected = true;
+    if (faultedWrite) *faultedWrite = WritesData(call);
     if (fault == TFileChangeFault::Kill) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);

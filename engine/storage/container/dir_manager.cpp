@@ -100,7 +100,8 @@ void TDIRManager::WriteDirPage(size_t pageIndex, const char* failure) {
   const int32_t last = std::min(FArray.Count(), first + FElementsPerPage);
   for (int32_t e = first; e < last; ++e)
     std::memcpy(page.Data.data() + (e - first) * sizeof(TDirectoryElement), &FArray.Item(e), sizeof(TDirectoryElement));
-  if (!FPFM.WritePage(page, FDirPages[pageIndex])) throw Exception(failure + std::to_string(FDirPages[pageIndex]));
+  if (!FPFM.WritePage(page, FDirPages[pageIndex]))
+    throw Exception(failure + std::to_string(FDirPages[pageIndex]), FPFM.LastErrorKind());
 }
 
 int32_t TDIRManager::AddItem(const TDirectoryElement& element) {

@@ -293,7 +293,7 @@ void TFreeSpaceManager::SaveDirtyPages() {
     if (!runEnds) continue;
     const size_t first = i + 1 - data.size();
     if (!FPFM.WritePages(dirty[first].PageNo, headers, data))
-      throw Exception(dirty[first].Failure + std::to_string(dirty[first].FailurePageNo));
+      throw Exception(dirty[first].Failure + std::to_string(dirty[first].FailurePageNo), FPFM.LastErrorKind());
     headers.clear();
     data.clear();
   }

@@ -19,12 +19,6 @@
 
 namespace {
 
-// A part's write or resize that failed tells by errno whether the volume ran
-// out of space (or of the user's quota, or of the largest file size).
-TErrorKind WriteFailureKind() {
-  return errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? ekDiskFull : ekOther;
-}
-
 std::string BaseName(const std::string& path) {
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -263,7 +257,7 @@ void TESFSHugeFile::ReadBuffer(void* buffer, int64_t count) {
 
 void TESFSHugeFile::WriteBuffer(const void* buffer, int64_t count) {
   if (Write(buffer, count) != count)
-    throw EInOutError("TESFSHugeFile.WriteBuffer - Stream write error.", WriteFailureKind());
+    throw EInOutError("TESFSHugeFile.WriteBuffer - Stream write error.", WriteErrorKind(errno));
 }
 
 int64_t TESFSHugeFile::Seek(int64_t offset, TSeekOrigin origin) {
@@ -282,7 +276,7 @@ void TESFSHugeFile::SetSize(int64_t size) {
   const size_t need = size + FStubSize == 0 ? 1 : static_cast<size_t>((size + FStubSize - 1) / d + 1);
   while (FParts.size() < need) {
     if (!FParts.back()->SetSize(FPartSize))
-      throw EInOutError("TESFSHugeFile.SetSize - Cannot grow part.", WriteFailureKind());
+      throw EInOutError("TESFSHugeFile.SetSize - Cannot grow part.", WriteErrorKind(errno));
     AppendPart();
   }
   if (FParts.size() > need) {
@@ -291,7 +285,7 @@ void TESFSHugeFile::SetSize(int64_t size) {
   }
   int64_t last = size + FStubSize - static_cast<int64_t>(need - 1) * d;
   if (!FParts.back()->SetSize(kPartHeaderSize + last))
-    throw EInOutError("TESFSHugeFile.SetSize - Cannot set part size.", WriteFailureKind());
+    throw EInOutError("TESFSHugeFile.SetSize - Cannot set part size.", WriteErrorKind(errno));
   FSize = size;
   FPosition = size;
 }
@@ -303,7 +297,7 @@ void TESFSHugeFile::WritePartHeader(size_t index, const std::string& nextName) {
   std::memcpy(header.NextPartName, nextName.data(), std::min(nextName.size(), sizeof header.NextPartName - 1));
   int64_t offset = index == 0 ? FStubSize : 0;
   if (FParts[index]->WriteAt(offset, &header, sizeof header) != static_cast<int64_t>(sizeof header))
-    throw EInOutError("TESFSHugeFile.WritePartHeader - Cannot write part header.", WriteFailureKind());
+    throw EInOutError("TESFSHugeFile.WritePartHeader - Cannot write part header.", WriteErrorKind(errno));
 }
 
 std::unique_ptr<TPartStream> TESFSHugeFile::OpenPart(const std::string& fileName, bool create) {

@@ -214,13 +214,22 @@ bool TPageFileManager::DecodeBuffer(uint8_t* buffer, int32_t size, std::string_v
 bool TPageFileManager::WriteImages(int32_t firstPageNo, const TBufferList& buffers) {
   const int64_t bytes = TotalSize(buffers);
   int64_t written = 0;
+  TErrorKind kind = ekOther;
   try {
     FESFSFile->Seek(static_cast<int64_t>(firstPageNo) * FHeader.PageSize, TSeekOrigin::soBeginning);
     written = FESFSFile->Write(buffers);
+    // A part that took fewer bytes than it was given says why in errno.
+    if (written != bytes) kind = WriteErrorKind(errno);
+  } catch (const Exception& e) {
+    kind = e.Kind();
   } catch (const std::exception&) {
   }
   if (written == bytes) return true;
-  FLastError = written % FHeader.PageSize < kPageHeaderSize ? kErrWritePageHeader : kErrWritePageData;
+  if (kind == ekDiskFull) {
+    FLastError = kErrDiskFull;
+  } else {
+    FLastError = written % FHeader.PageSize < kPageHeaderSize ? kErrWritePageHeader : kErrWritePageData;
+  }
   return false;
 }
 
@@ -270,6 +279,9 @@ bool TPageFileManager::WriteRun(int32_t firstPageNo, const TPageHeader* headers,
   } else if (FHeaderPending) {
     try {
       SaveSFHeader();
+    } catch (const Exception& e) {
+      FLastError = e.Kind() == ekDiskFull ? kErrDiskFull : kErrWritePageHeader;
+      return false;
     } catch (const std::exception&) {
       FLastError = kErrWritePageHeader;
       return false;

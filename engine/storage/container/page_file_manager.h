@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sys/exception.h"
 #include "engine/storage/container/container_format.h"
 #include "engine/storage/container/huge_file.h"
 #include "engine/storage/codec/page_cipher.h"
@@ -85,6 +86,8 @@ class TPageFileManager {
   bool Exclusive() const { return FExclusive; }
   bool InMemory() const { return FInMemory; }
   int32_t LastError() const { return FLastError; }
+  // The kind of failure callers act on: a full disk, or any other.
+  TErrorKind LastErrorKind() const { return FLastError == kErrDiskFull ? ekDiskFull : ekOther; }
   void SetLastError(int32_t code) { FLastError = code; }
 
   // Replaces the password header, keeping the data key; saves the header.

@@ -168,6 +168,7 @@ void TUserFilePageMapManager::WriteMapPages(const TFileMap& map, size_t from) {
     if (end > begin) std::memcpy(page.Data.data(), map.DataPages.data() + begin, 4 * (end - begin));
     if (!FPFM.WritePage(page, map.MapPages[m]))
       throw Exception("TUserFilePageMapManager.WriteMapPages - can not save page, pageNo = " +
-                      std::to_string(map.MapPages[m]));
+                          std::to_string(map.MapPages[m]),
+                      FPFM.LastErrorKind());
   }
 }

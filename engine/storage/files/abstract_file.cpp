@@ -11,7 +11,8 @@ void TAbstractFile::ReadBuffer(void* buffer, int64_t count) {
 }
 
 void TAbstractFile::WriteBuffer(const void* buffer, int64_t count) {
-  if (count != 0 && Write(buffer, count) != count) throw Exception("TAbstractFile.WriteBuffer - Stream write error");
+  if (count != 0 && Write(buffer, count) != count)
+    throw EInOutError("TAbstractFile.WriteBuffer - Stream write error", WriteFailureKind());
 }
 
 void TAbstractFile::CopyFrom(TAbstractFile& source, int64_t count) {

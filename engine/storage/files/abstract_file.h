@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/sys/exception.h"
+
 class TAbstractPlainFileSystem;
 
 class TAbstractFile {
@@ -34,6 +36,9 @@ public:
   virtual int64_t GetSize() = 0;
   virtual void SetSize(int64_t size) = 0;
   virtual void FlushBuffers() {}
+  // Why the last write moved fewer bytes than it was given: ekDiskFull when
+  // the store ran out of space.
+  virtual TErrorKind WriteFailureKind() const { return ekOther; }
 
   int64_t GetPosition() { return Seek(0, 1); }
   void SetPosition(int64_t position) { Seek(position, 0); }

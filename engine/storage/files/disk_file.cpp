@@ -62,9 +62,11 @@ int64_t TDiskFile::Read(void* buffer, int64_t count) {
 int64_t TDiskFile::Write(const void* buffer, int64_t count) {
   if (FReadOnly) return 0;
   int64_t done = 0;
+  FWriteFailureKind = ekOther;
   while (FHandle >= 0 && done < count) {
     const ssize_t n = ::pwrite(FHandle, static_cast<const char*>(buffer) + done, count - done, FPosition + done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) FWriteFailureKind = WriteErrorKind(errno);
     if (n <= 0) break;
     done += n;
   }
@@ -84,6 +86,7 @@ int64_t TDiskFile::GetSize() {
 }
 
 void TDiskFile::SetSize(int64_t size) {
-  if (FReadOnly || FHandle < 0 || ::ftruncate(FHandle, size) != 0)
-    throw EInOutError("Cannot set size of file \"" + FPath + "\"");
+  if (FReadOnly || FHandle < 0) throw EInOutError("Cannot set size of file \"" + FPath + "\"");
+  if (::ftruncate(FHandle, size) != 0)
+    throw EInOutError("Cannot set size of file \"" + FPath + "\"", WriteErrorKind(errno));
 }

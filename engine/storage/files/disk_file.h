@@ -18,9 +18,11 @@ public:
   int64_t Seek(int64_t offset, int origin) override;
   int64_t GetSize() override;
   void SetSize(int64_t size) override;
+  TErrorKind WriteFailureKind() const override { return FWriteFailureKind; }
 
 private:
   std::string FPath;
   int FHandle = -1;
   int64_t FPosition = 0;
+  TErrorKind FWriteFailureKind = ekOther;
 };

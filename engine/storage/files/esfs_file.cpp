@@ -51,6 +51,10 @@ int64_t TESFSFile::Write(const void* buffer, int64_t count) {
   return FHandle < 0 || FReadOnly ? 0 : std::max<int64_t>(0, FContainer.FileWrite(FHandle, buffer, count));
 }
 
+TErrorKind TESFSFile::WriteFailureKind() const {
+  return FContainer.LastError() == kErrDiskFull ? ekDiskFull : ekOther;
+}
+
 int64_t TESFSFile::Seek(int64_t offset, int origin) {
   const int64_t position = FContainer.FileSeek(FHandle, origin, offset);
   return position >= 0 ? position : FContainer.FileSeek(FHandle, 1, 0);
@@ -67,7 +71,7 @@ int64_t TESFSFile::GetSize() {
 void TESFSFile::SetSize(int64_t size) {
   const int64_t position = FContainer.FileSeek(FHandle, 1, 0);
   if (FHandle < 0 || FReadOnly || FContainer.FileSetSize(FHandle, size) < 0)
-    throw EInOutError("Cannot set size of file \"" + FFileName + "\"");
+    throw EInOutError("Cannot set size of file \"" + FFileName + "\"", WriteFailureKind());
   FContainer.FileSeek(FHandle, 0, std::min(position, size));
 }
 

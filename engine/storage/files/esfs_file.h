@@ -15,6 +15,7 @@ public:
   void Close() override;
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;
+  TErrorKind WriteFailureKind() const override;
   int64_t Seek(int64_t offset, int origin) override;
   int64_t GetSize() override;
   void SetSize(int64_t size) override;

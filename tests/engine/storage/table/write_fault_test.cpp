@@ -1,7 +1,8 @@
 // Writes and syncs that fail or come up short: a child works on the noted
 // table and has one change of a file fail (no space left, an input/output
 // error) or report half its bytes written, at every point in turn. The
-// failure reaches the caller as an error; afterwards the database opens,
+// failure reaches the caller as an error (a full disk when a write found no
+// space); afterwards the database opens,
 // holds every post that was reported done, each record once with its own
 // memo, and the integrity check finds nothing.
 #include <sys/mman.h>
@@ -26,19 +27,27 @@
 
 namespace {
 
-// A counter the child writes and the parent reads, without a system call
-// that the tracer would count as a change of a file.
-class TSharedCounter {
+// What the child tells the parent, in memory both share, so that telling it
+// takes no system call the tracer would count as a change of a file.
+struct TChildReport {
+  int Done = 0;                 // posts or operations completed
+  TErrorKind FirstError = ekOther;
+  bool Failed = false;          // some post raised
+  char Message[200] = {};
+};
+
+class TSharedReport {
 public:
-  TSharedCounter()
-      : FValue(static_cast<int*>(mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))) {
-    *FValue = 0;
+  TSharedReport()
+      : FReport(static_cast<TChildReport*>(
+            mmap(nullptr, sizeof(TChildReport), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))) {
+    *FReport = TChildReport{};
   }
-  ~TSharedCounter() { munmap(FValue, sizeof(int)); }
-  int& operator*() { return *FValue; }
+  ~TSharedReport() { munmap(FReport, sizeof(TChildReport)); }
+  TChildReport& operator*() { return *FReport; }
 
 private:
-  int* FValue;
+  TChildReport* FReport;
 };
 
 struct TFaultCase {
@@ -54,10 +63,12 @@ const TFaultCase kCases[] = {
     {"short, folder", TFileChangeFault::ShortWrite, false},
 };
 
-// Tries the fault at every change the body makes, each time on a fresh copy
-// of a noted table, and hands the database's name to check afterwards.
-void AtEveryChange(const TFaultCase& c, const std::function<void(const std::string& name, int& done)>& body,
-                   const std::function<void(const std::string& name, int done)>& check) {
+// Tries the fault at every change the child's work makes, each time on a
+// fresh copy of a noted table, and hands the database's name to check
+// afterwards. open runs in the child before the faults begin.
+void AtEveryChange(const TFaultCase& c, const std::function<void(const std::string& name)>& open,
+                   const std::function<void(TChildReport& report)>& work,
+                   const std::function<void(const std::string& name, const TChildReport& report)>& check) {
   const TTempDir pristine;
   CreateNotedTable(c.DatabaseFile ? pristine.File("db.edb") : pristine.Path().string(), c.DatabaseFile);
   bool injected = true;
@@ -67,9 +78,15 @@ void AtEveryChange(const TFaultCase& c, const std::function<void(const std::stri
     for (const auto& file : std::filesystem::directory_iterator(pristine.Path()))
       std::filesystem::copy_file(file.path(), dir.Path() / file.path().filename());
     const std::string name = c.DatabaseFile ? dir.File("db.edb") : dir.Path().string();
-    TSharedCounter done;
-    injected = RunWithFaultAtFileChange(change, c.Fault, [] {}, [&] { body(name, *done); });
-    check(name, *done);
+    TSharedReport report;
+    bool faultedWrite = false;
+    injected = RunWithFaultAtFileChange(
+        change, c.Fault, [&] { open(name); }, [&] { work(*report); }, &faultedWrite);
+    check(name, *report);
+    // A write refused for want of space reaches the caller as a full disk.
+    if (injected && c.Fault == TFileChangeFault::Fail && faultedWrite && (*report).Failed) {
+      EXPECT_EQ((*report).FirstError, ekDiskFull) << (*report).Message;
+    }
   }
   EXPECT_FALSE(injected) << c.What << ": the child never got through";
 }
@@ -83,35 +100,42 @@ std::vector<uint32_t> IDsAfterPosts(int n) {
 
 TEST(WriteFaultTest, AFailedWriteLosesNoCompletedPostAndDamagesNothing) {
   for (const TFaultCase& c : kCases) {
+    std::unique_ptr<TEasyDatabaseManager> db;
+    std::unique_ptr<TEasyDataManager> table;
     AtEveryChange(
         c,
-        [](const std::string& name, int& done) {
-          TEasyDatabaseManager db(name);
-          TEasyDataManager table("T", db);
-          if (table.OpenTable() != otOk) _exit(4);
+        [&](const std::string& name) {
+          db = std::make_unique<TEasyDatabaseManager>(name);
+          table = std::make_unique<TEasyDataManager>("T", *db);
+          if (table->OpenTable() != otOk) _exit(4);
+        },
+        [&](TChildReport& report) {
           // Posts: a customer with a memo, a deletion, another customer;
           // each flushed, as the datasets do after every post. The first
           // failure ends the work, as an operator would after an error.
           const std::vector<std::function<void()>> posts = {
-              [&] { AddNotedRecord(table, 6); }, [&] { table.aaDeleteRecord(-1, 0); },
-              [&] { AddNotedRecord(table, 7); }};
+              [&] { AddNotedRecord(*table, 6); }, [&] { table->aaDeleteRecord(-1, 0); },
+              [&] { AddNotedRecord(*table, 7); }};
           try {
             for (const auto& post : posts) {
               post();
-              table.FlushBuffers();
-              ++done;
+              table->FlushBuffers();
+              ++report.Done;
             }
-          } catch (const Exception&) {
+          } catch (const Exception& e) {
+            report.Failed = true;
+            report.FirstError = e.Kind();
+            snprintf(report.Message, sizeof report.Message, "%s", e.what());
           }
           try {
-            table.CloseTable();
+            table->CloseTable();
           } catch (const Exception&) {
           }
         },
-        [](const std::string& name, int done) {
+        [](const std::string& name, const TChildReport& report) {
           const std::vector<uint32_t> ids = ReopenedNotedIDs(name);
-          EXPECT_TRUE(ids == IDsAfterPosts(done) || ids == IDsAfterPosts(done + 1))
-              << "done " << done << ": " << ::testing::PrintToString(ids);
+          EXPECT_TRUE(ids == IDsAfterPosts(report.Done) || ids == IDsAfterPosts(report.Done + 1))
+              << "done " << report.Done << ": " << ::testing::PrintToString(ids);
         });
   }
 }
@@ -119,21 +143,25 @@ TEST(WriteFaultTest, AFailedWriteLosesNoCompletedPostAndDamagesNothing) {
 TEST(WriteFaultTest, AFailedCompactionLeavesTheDatabaseAsItWas) {
   for (const TFaultCase& c : kCases) {
     if (!c.DatabaseFile) continue;
+    std::unique_ptr<TEasyDatabaseManager> db;
+    TESFSPlainFileSystem* store = nullptr;
     AtEveryChange(
         c,
-        [](const std::string& name, int& done) {
-          TEasyDatabaseManager db(name);
-          db.OpenESFSFile();
-          auto* store = dynamic_cast<TESFSPlainFileSystem*>(TPFSManager::Instance().FindPFS(name, fsmESFS));
+        [&](const std::string& name) {
+          db = std::make_unique<TEasyDatabaseManager>(name);
+          db->OpenESFSFile();
+          store = dynamic_cast<TESFSPlainFileSystem*>(TPFSManager::Instance().FindPFS(name, fsmESFS));
           if (!store) _exit(4);
+        },
+        [&](TChildReport& report) {
           std::string log;
           try {
-            if (store->Container().Repair(log, false)) done = 1;
+            if (store->Container().Repair(log, false)) report.Done = 1;
           } catch (const Exception&) {
           }
-          db.CloseESFSFile();
+          db->CloseESFSFile();
         },
-        [](const std::string& name, int) {
+        [](const std::string& name, const TChildReport&) {
           EXPECT_EQ(ReopenedNotedIDs(name), IDsAfterPosts(0));
         });
   }
