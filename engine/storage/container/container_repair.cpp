@@ -95,11 +95,14 @@ bool HasOtherHardLinks(const std::string& fileName) {
   return others > 0;
 }
 
-// Puts the rebuilt file in the place of the old one (whose parts are
-// oldParts, part 0 first), with the old one's permissions and, as far as
-// the system allows, its owner. False, with the old file in place, when
-// another process writes the old file or the rename fails.
-bool SwapIn(const std::string& linkName, const std::string& rebuiltName, const std::vector<std::string>& oldParts) {
+// Puts the rebuilt file (whose parts are rebuiltParts) in the place of the
+// old one (whose parts are oldParts), part 0 first, every part with the old
+// one's permissions and, as far as the system allows, its owner. False, with
+// the old file in place, when another process writes the old file or the
+// rename fails.
+bool SwapIn(const std::string& linkName, const std::vector<std::string>& rebuiltParts,
+            const std::vector<std::string>& oldParts) {
+  const std::string& rebuiltName = rebuiltParts.front();
   const std::string fileName = ReplacedFileName(linkName);
   const int fd = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
@@ -110,11 +113,13 @@ bool SwapIn(const std::string& linkName, const std::string& rebuiltName, const s
     ::close(fd);
     return false;
   }
-  if (::chown(rebuiltName.c_str(), old.st_uid, old.st_gid) != 0)
-    (void)!::chown(rebuiltName.c_str(), static_cast<uid_t>(-1), old.st_gid);
-  if (::chmod(rebuiltName.c_str(), old.st_mode & 07777) != 0) {
-    ::close(fd);
-    return false;
+  for (const std::string& part : rebuiltParts) {
+    if (::chown(part.c_str(), old.st_uid, old.st_gid) != 0)
+      (void)!::chown(part.c_str(), static_cast<uid_t>(-1), old.st_gid);
+    if (::chmod(part.c_str(), old.st_mode & 07777) != 0) {
+      ::close(fd);
+      return false;
+    }
   }
   const std::string aside = AsideFileName(fileName);
   // Without hard links (some shared folders) the old file gets no aside name;
@@ -339,7 +344,7 @@ bool TESingleFileSystem::InternalRepair(std::string& log, bool deleteDamaged, co
   PFMHandle->FlushFileBuffers();
   PFMHandle.reset();
   Step(TRebuildStep::rsRebuilt);
-  const bool swapped = SwapIn(FFileName, rebuiltName, oldParts);
+  const bool swapped = SwapIn(FFileName, rebuiltParts, oldParts);
   if (!swapped) RemoveFiles(rebuiltParts);
   const uint32_t mode = FOpenMode == kOpenCreate ? kOpenReadWrite : FOpenMode;
   if (swapped) FPassword = password;

@@ -191,22 +191,28 @@ TEST_F(ContainerRebuildTest, CompactionKeepsEveryFileAndThePasswords) {
   }
 }
 
-// A container split into part files is rebuilt into parts of the same size;
-// the old parts are deleted with the old file.
+// A container split into part files is rebuilt into parts of the same size,
+// each with the old file's permissions; the old parts are deleted with the
+// old file.
 TEST_F(ContainerRebuildTest, ContainerInParts) {
+  namespace fs = std::filesystem;
   Build({}, 4096);
+  const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+  fs::permissions(Name(), ownerOnly);
   {
-    TESingleFileSystem fs(Name(), kOpenReadWrite);
-    ASSERT_GT(fs.PhysicalFile().PartFileNames().size(), 2u);
+    TESingleFileSystem container(Name(), kOpenReadWrite);
+    ASSERT_GT(container.PhysicalFile().PartFileNames().size(), 2u);
     std::string log;
-    ASSERT_TRUE(fs.Repair(log, false)) << log;
+    ASSERT_TRUE(container.Repair(log, false)) << log;
   }
-  TESingleFileSystem fs(Name(), kOpenReadWrite);
-  ExpectContent(fs);
-  EXPECT_EQ(fs.PhysicalFile().PartSize(), 4096);
+  TESingleFileSystem container(Name(), kOpenReadWrite);
+  ExpectContent(container);
+  EXPECT_EQ(container.PhysicalFile().PartSize(), 4096);
   std::vector<std::string> parts;
-  for (const std::string& part : fs.PhysicalFile().PartFileNames())
-    if (part != Name()) parts.push_back(std::filesystem::path(part).filename().string());
+  for (const std::string& part : container.PhysicalFile().PartFileNames()) {
+    EXPECT_EQ(fs::status(part).permissions() & fs::perms::mask, ownerOnly) << part;
+    if (part != Name()) parts.push_back(fs::path(part).filename().string());
+  }
   std::vector<std::string> files = Leftovers();
   std::sort(parts.begin(), parts.end());
   std::sort(files.begin(), files.end());
