@@ -98,20 +98,15 @@ void TPFSManager::ClosePhysESFS(const std::string& databaseName) {
   Unregister(databaseName, fsmESFS);
 }
 
-bool TPFSManager::CreatePhysESFS(const std::string& databaseName, const std::string& password,
+void TPFSManager::CreatePhysESFS(const std::string& databaseName, const std::string& password,
                                  TDatabaseFileMode fileMode, bool inMemory) {
   std::lock_guard lock(FSection);
   Unregister(databaseName, fsmESFS);
-  try {
-    const TContainerGeometry geometry = GeometryOf(fileMode);
-    auto container = std::make_unique<TESingleFileSystem>(databaseName, kOpenCreate, password, std::string_view(),
-                                                          std::string_view(), inMemory, geometry.PageSize,
-                                                          geometry.ExtentPageCount);
-    FStores.push_back(std::make_unique<TESFSPlainFileSystem>(databaseName, std::move(container)));
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  const TContainerGeometry geometry = GeometryOf(fileMode);
+  auto container = std::make_unique<TESingleFileSystem>(databaseName, kOpenCreate, password, std::string_view(),
+                                                        std::string_view(), inMemory, geometry.PageSize,
+                                                        geometry.ExtentPageCount);
+  FStores.push_back(std::make_unique<TESFSPlainFileSystem>(databaseName, std::move(container)));
 }
 
 bool TPFSManager::DeletePhysESFS(const std::string& databaseName) {

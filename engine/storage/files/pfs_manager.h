@@ -27,8 +27,9 @@ public:
                                          TaaFileStoreMode storeMode);
   // Unregisters and frees the database file's container.
   void ClosePhysESFS(const std::string& databaseName);
-  // A new database file (an in-memory one stays registered); false on error.
-  bool CreatePhysESFS(const std::string& databaseName, const std::string& password, TDatabaseFileMode fileMode,
+  // A new database file (an in-memory one stays registered); raises the
+  // container's failure.
+  void CreatePhysESFS(const std::string& databaseName, const std::string& password, TDatabaseFileMode fileMode,
                       bool inMemory);
   // The whole database file, every part of its chain: deleting, renaming
   // (the chain rewritten to the new part names) and copying (into a new

@@ -165,8 +165,15 @@ void TEasyDatabaseManager::CreateDatabase() {
                     "\" as the directory \"" + directory.string() + "\" does not exist");
   TPFSManager& registry = TPFSManager::Instance();
   registry.ClosePhysESFS(FDatabaseName);
-  if (!registry.CreatePhysESFS(FDatabaseName, FPassword, FFileMode, FInMemory))
-    throw Exception("TEasyDatabaseManager.CreateDatabase - Cannot create database file \"" + FDatabaseName + "\"");
+  try {
+    registry.CreatePhysESFS(FDatabaseName, FPassword, FFileMode, FInMemory);
+  } catch (const std::exception& e) {
+    // The message callers know, with the kind of the cause (a full disk, a
+    // read-only folder) for them to act on.
+    const auto* cause = dynamic_cast<const Exception*>(&e);
+    throw Exception("TEasyDatabaseManager.CreateDatabase - Cannot create database file \"" + FDatabaseName + "\"",
+                    cause ? cause->Kind() : ekOther);
+  }
   FReadOnly = false;
   if (!FInMemory) registry.ClosePhysESFS(FDatabaseName);
 }

@@ -1,6 +1,10 @@
 // Inner files and their stores: the file interface over every kind of store,
 // the store registry and the database manager's file operations.
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <functional>
@@ -250,6 +254,29 @@ TEST(DatabaseManagerTest, CreatingNeedsAnExistingDirectory) {
   EXPECT_EQ(MessageOf([&] { db.CreateDatabase(); }),
             "TEasyDatabaseManager.CreateDatabase - Cannot create database file \"" + name + "\" as the directory \"" +
                 dir.File("nowhere") + "\" does not exist");
+}
+
+// A creation the volume has no room for keeps its message and says why by
+// its kind; the process's file-size limit stands in for a full disk.
+TEST(DatabaseManagerTest, ACreationWithoutRoomIsADiskFull) {
+  TTempDir dir;
+  const std::string name = dir.File("full.edb");
+  const int status = InChild([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{512, 512};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    TEasyDatabaseManager db(name);
+    try {
+      db.CreateDatabase();
+    } catch (const Exception& e) {
+      const bool expected = e.Kind() == ekDiskFull &&
+                            e.Message() == "TEasyDatabaseManager.CreateDatabase - Cannot create database file \"" +
+                                               name + "\"";
+      _exit(expected ? 0 : 2);
+    }
+    _exit(1);
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(DatabaseManagerTest, WholeDatabaseOperationsWaitForTablesToBeReleased) {
