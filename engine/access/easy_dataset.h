@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/filter/search_parser.h"
@@ -333,6 +334,10 @@ private:
   std::vector<std::pair<int64_t, int64_t>> MatchingPositions(int indexNo, const TSearchOperation& operation,
                                                             TFilterOptions options);
   int64_t VisiblePositionOf(int64_t recNo);
+  int64_t VisiblePositionAt(int64_t indexPosition) const;
+  // Where every physical record stands in the current index's order, made
+  // once per change of the table: Locate's answer needs no search then.
+  const std::vector<int32_t>& IndexPositions();
   // The physical record the conditions select first in the view, -1 none.
   int64_t InternalLocate(const std::vector<TSearchOperation>& conditions, TFilterOptions options);
   // The comparisons "key = value" of Locate and Lookup through the filter
@@ -419,6 +424,16 @@ private:
   std::unique_ptr<TSearchParser> FilterParser, MasterDetailParser, FindParser;
   bool FMasterDetailActive = false;
   std::unique_ptr<TEasyMasterDataLink> FMasterLink;
+  // Where the records stand in the current index's order, for the table
+  // state and index it was made for.
+  std::vector<int32_t> FIndexPositions;
+  int32_t FIndexPositionsState = 0;
+  int FIndexPositionsIndex = -2;
+  // Values of one column read by index searches, for the table state they
+  // were read in: the first probes of every binary search are the same.
+  std::unordered_map<int32_t, TETblDataValue> FProbeValues;
+  int32_t FProbeField = -3;
+  int32_t FProbeState = 0;
   std::vector<uint8_t> FFoundBits;  // the find condition's records
   int32_t FFoundState = 0;          // the table state they were found in
   bool FFoundReady = false;

@@ -125,22 +125,36 @@ std::vector<std::pair<int64_t, int64_t>> TEasyDataset::MatchingPositions(int ind
   const TETblDataValue& key = operation.ValueBuffer;
   TRecordRow row(*DMHandle);
   std::vector<uint8_t> image(static_cast<size_t>(DMHandle->Layout().recInfoBufferSize));
-  TETblDataValue value;
+  const int32_t state = DMHandle->TableHeader().state;
+  if (FProbeField != operation.FieldNo || FProbeState != state || FProbeValues.size() > 65536) {
+    FProbeValues.clear();
+    FProbeField = operation.FieldNo;
+    FProbeState = state;
+  }
   auto sign = [&](int32_t recNo) {
-    DMHandle->ReadRecord(recNo, image.data());
-    row.SetRecord(image.data(), recNo);
-    row.GetFieldValue(operation.FieldNo, value);
+    auto cached = FProbeValues.find(recNo);
+    if (cached == FProbeValues.end()) {
+      DMHandle->ReadRecord(recNo, image.data());
+      row.SetRecord(image.data(), recNo);
+      cached = FProbeValues.emplace(recNo, TETblDataValue()).first;
+      row.GetFieldValue(operation.FieldNo, cached->second);
+    }
+    const TETblDataValue& value = cached->second;
     if (key.IsNull) return value.IsNull ? 0 : 1;
     if (value.IsNull) return -1;
     const TETblCompareResult result = CompareValues(value, key, operation.bPartialCompare, caseInsensitive);
     return result == ecrEqual ? 0 : result == ecrGreater ? 1 : -1;
   };
+  const int64_t n = static_cast<int64_t>(order.size());
   const int64_t lower = std::partition_point(order.begin(), order.end(), [&](int32_t r) { return sign(r) < 0; }) -
                         order.begin();
-  const int64_t upper =
-      std::partition_point(order.begin() + lower, order.end(), [&](int32_t r) { return sign(r) <= 0; }) -
-      order.begin();
-  const int64_t n = static_cast<int64_t>(order.size());
+  // Few records share a value as a rule: they are stepped over before a
+  // second search is worth its reads.
+  int64_t upper = lower;
+  while (upper < n && upper - lower < 8 && sign(order[static_cast<size_t>(upper)]) == 0) ++upper;
+  if (upper - lower == 8)
+    upper = std::partition_point(order.begin() + upper, order.end(), [&](int32_t r) { return sign(r) <= 0; }) -
+            order.begin();
   if (key.IsNull && operation.SearchOp != soEQ && operation.SearchOp != soNEQ) return {};
   switch (operation.SearchOp) {
     case soEQ: return {{lower, upper}};
@@ -252,8 +266,29 @@ bool TEasyDataset::FindRecord(bool restart, bool goForward) {
 
 // ---------------------------------------------------------------- Locate and Lookup
 
+const std::vector<int32_t>& TEasyDataset::IndexPositions() {
+  const int32_t state = DMHandle->TableHeader().state;
+  const int64_t records = DMHandle->RecordCount();
+  if (FIndexPositionsState != state || FIndexPositionsIndex != currentIndex ||
+      FIndexPositions.size() != static_cast<size_t>(records)) {
+    FIndexPositions.resize(static_cast<size_t>(records));
+    if (currentIndex < 0) {
+      for (int32_t r = 0; r < static_cast<int32_t>(records); ++r) FIndexPositions[static_cast<size_t>(r)] = r;
+    } else {
+      const TIndexOrder& order = DMHandle->IndexOrder(currentIndex);
+      for (size_t p = 0; p < order.size(); ++p) FIndexPositions[static_cast<size_t>(order[p])] = static_cast<int32_t>(p);
+    }
+    FIndexPositionsState = state;
+    FIndexPositionsIndex = currentIndex;
+  }
+  return FIndexPositions;
+}
+
 int64_t TEasyDataset::VisiblePositionOf(int64_t recNo) {
-  const int64_t indexPosition = currentIndex < 0 ? recNo : DMHandle->aaFindIndexValue(currentIndex, recNo);
+  return VisiblePositionAt(currentIndex < 0 ? recNo : DMHandle->aaFindIndexValue(currentIndex, recNo));
+}
+
+int64_t TEasyDataset::VisiblePositionAt(int64_t indexPosition) const {
   if (FVisible != &FVisibleRecords || indexPosition < 0) return indexPosition;
   // A narrowed list keeps the index order: its index positions ascend.
   const auto at = std::lower_bound(FVisibleIndexPositions.begin(), FVisibleIndexPositions.end(), indexPosition);
@@ -300,21 +335,23 @@ int64_t TEasyDataset::InternalLocate(const std::vector<TSearchOperation>& condit
       if (matchesAll(PhysRecNoAt(position), conditions.size())) return PhysRecNoAt(position);
     return -1;
   }
-  const int64_t enough = DMHandle->RecordCount() / 20;
   size_t best = 0;
-  int64_t bestCount = -1;
-  for (size_t i = 0; i < conditions.size(); ++i) {
-    const int64_t count = GetMatchedRecordsArray(conditions[i], options, mmCount, nullptr);
-    if (bestCount < 0 || count < bestCount) {
-      best = i;
-      bestCount = count;
+  if (conditions.size() > 1) {
+    const int64_t enough = DMHandle->RecordCount() / 20;
+    int64_t bestCount = -1;
+    for (size_t i = 0; i < conditions.size(); ++i) {
+      const int64_t count = GetMatchedRecordsArray(conditions[i], options, mmCount, nullptr);
+      if (bestCount < 0 || count < bestCount) {
+        best = i;
+        bestCount = count;
+      }
+      if (count <= enough) break;
     }
-    if (count <= enough) break;
+    if (bestCount == 0) return -1;
   }
-  if (bestCount == 0) return -1;
   std::vector<int32_t> candidates;
   GetMatchedRecordsArray(conditions[best], options, mmArray, &candidates);
-  std::erase_if(candidates, [&](int32_t recNo) { return !matchesAll(recNo, best); });
+  if (conditions.size() > 1) std::erase_if(candidates, [&](int32_t recNo) { return !matchesAll(recNo, best); });
   if (candidates.size() > 9) {
     std::vector<uint8_t> isCandidate(static_cast<size_t>(DMHandle->RecordCount()), 0);
     for (const int32_t recNo : candidates) isCandidate[static_cast<size_t>(recNo)] = 1;
@@ -324,7 +361,7 @@ int64_t TEasyDataset::InternalLocate(const std::vector<TSearchOperation>& condit
   }
   int64_t found = -1, foundPosition = -1;
   for (const int32_t recNo : candidates) {
-    const int64_t position = VisiblePositionOf(recNo);
+    const int64_t position = VisiblePositionAt(IndexPositions()[static_cast<size_t>(recNo)]);
     if (position >= 0 && (foundPosition < 0 || position < foundPosition)) {
       found = recNo;
       foundPosition = position;
@@ -357,7 +394,7 @@ bool TEasyDataset::Locate(const std::string& keyFields, const std::vector<TVaria
   if (!PrepareLocate(keyFields, keyValues, filterOptions, parser)) return false;
   const int64_t recNo = InternalLocate(Comparisons(parser), filterOptions);
   if (recNo < 0) return false;
-  MoveToPosition(VisiblePositionOf(recNo));
+  MoveToPosition(VisiblePositionAt(IndexPositions()[static_cast<size_t>(recNo)]));
   return true;
 }
 
