@@ -126,6 +126,7 @@ void TEasyDataset::SetSQLFilter(TETblExpression* expr, TETblEvalDataSet* context
   FSQLFilterExpr = expr;
   FSQLFilterContext = context;
   CreateVisibleRecordsList();
+  if (Active()) First();
 }
 
 void TEasyDataset::SetSQLTopRowCount(int32_t firstRowNo, int32_t topRowCount) {
@@ -133,6 +134,7 @@ void TEasyDataset::SetSQLTopRowCount(int32_t firstRowNo, int32_t topRowCount) {
   FSQLFirstRowNo = firstRowNo;
   FSQLTopRowCount = topRowCount;
   CreateVisibleRecordsList();
+  if (Active()) First();
 }
 
 void TEasyDataset::SetDistinct(const std::string& fields) {
@@ -140,6 +142,7 @@ void TEasyDataset::SetDistinct(const std::string& fields) {
   FDistinctFields = fields;
   FDistinctIndexNo = -1;
   CreateVisibleRecordsList();
+  if (Active()) First();
 }
 
 bool TEasyDataset::ViewNarrowed() const {
