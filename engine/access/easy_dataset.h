@@ -359,7 +359,6 @@ private:
   // The first position of the visible list whose key is not below the key
   // (above it with after), and whether the key there equals it.
   int64_t SearchKey(const TKeyBuffer& key, bool after, bool& equal);
-  void SetRangeBuffer(int n, bool clear);
 
   // Master-detail notices from the link.
   void MasterChanged();
