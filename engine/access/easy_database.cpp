@@ -12,6 +12,7 @@
 #include "engine/access/password_dialog.h"
 #include "engine/access/rude_vivor.h"
 #include "engine/errors/etbl_exception.h"
+#include "engine/storage/container/page_file_manager.h"
 #include "engine/storage/table/easy_data_manager.h"
 #include "engine/storage/files/esfs_plain_file_system.h"
 #include "engine/storage/files/pfs_manager.h"
@@ -377,6 +378,10 @@ bool TEasyDatabase::CopyDatabase(const std::string& newDatabaseName) {
       dataset->DataManager()->FlushIndexesToDisk();
     }
   return !FHandle->IsDatabaseFile() || FHandle->Files().CopyDatabase(newDatabaseName);
+}
+
+bool TEasyDatabase::IsRudeVivorDatabaseFile(const std::string& fileName) {
+  return TPageFileManager::IsContainerFile(fileName);
 }
 
 std::vector<std::string> TEasyDatabase::GetTablesList() {

@@ -82,6 +82,9 @@ public:
   bool RenameDatabase(const std::string& newDatabaseName);
   bool CopyDatabase(const std::string& newDatabaseName);
   bool ChangeEncryption(const std::string& newPassword);
+  // Whether the file is a database container (the container layer reads
+  // its part and container headers).
+  static bool IsRudeVivorDatabaseFile(const std::string& fileName);
 
   std::vector<std::string> GetTablesList();
   bool TableExists(const std::string& tableName);

@@ -10,6 +10,7 @@
 
 #include "engine/access/easy_database.h"
 #include "engine/access/easy_database_handle.h"
+#include "engine/access/easy_master_data_link.h"
 #include "engine/access/easy_session.h"
 #include "engine/errors/etbl_exception.h"
 #include "engine/storage/table/easy_data_manager.h"
@@ -30,7 +31,15 @@ TEasySession& TEasyDataset::LockingSession() const {
   return TEasySessionList::Instance().GetSession(FSessionName);
 }
 
-TEasyDataset::TEasyDataset(const void* owner) : FOwner(owner) {
+TEasyDataset::TEasyDataset(const void* owner)
+    : FOwner(owner),
+      FilterParser(std::make_unique<TSearchParser>(this)),
+      MasterDetailParser(std::make_unique<TSearchParser>(this)),
+      FindParser(std::make_unique<TSearchParser>(this)),
+      FMasterLink(std::make_unique<TEasyMasterDataLink>()) {
+  FMasterLink->OnMasterChange = [this] { MasterChanged(); };
+  FMasterLink->OnMasterDisable = [this] { MasterDisabled(); };
+  FMasterLink->DetailActive = [this] { return Active(); };
   TEasySessionList& list = TEasySessionList::Instance();
   if (TEasySession* session = list.AutoNamedSessionOf(owner)) FSessionName = session->SessionName();
   list.RegisterDataset(this);
@@ -77,17 +86,19 @@ void TEasyDataset::SetReadOnly(bool value) {
 
 void TEasyDataset::SetIndexName(const std::string& value) {
   const std::string old = FIndexName;
+  const std::string oldFieldNames = FIndexFieldNames;
   FIndexName = value;
-  if (!isTableOpened || AnsiSameText(value, old)) return;
+  FIndexFieldNames.clear();
+  FIndexOrdering = false;
+  if (!isTableOpened || AnsiSameText(value, FCurrentIndexName)) return;
   TSessionLock lock(LockingSession());
   const int index = value.empty() ? (DMHandle->IndexHeaders().empty() ? -1 : 0) : DMHandle->InternalGetIndexNo(value);
   if (index < 0 && !value.empty()) {
     FIndexName = old;
+    FIndexFieldNames = oldFieldNames;
     throw Exception("Error in TEasyDataSet.OpenIndex - index \"" + value + "\" not found!");
   }
-  currentIndex = index;
-  CreateVisibleRecordsList();
-  if (Active()) First();
+  SelectIndex(index);
 }
 
 std::vector<std::string> TEasyDataset::GetIndexNames() {
@@ -209,6 +220,10 @@ void TEasyDataset::CloseTable() {
   isTableOpened = false;
   FVisible = nullptr;
   FPhysicalOrder.clear();
+  FVisibleRecords.clear();
+  FVisibleIndexPositions.clear();
+  FDistinctIndexNo = -1;
+  FCurrentIndexName.clear();
   if (DMHandle) {
     std::shared_ptr<TEasyDataManager> manager = std::move(DMHandle);
     manager->DisconnectDataset(this);
@@ -236,12 +251,8 @@ void TEasyDataset::InternalOpen() {
     BindFields(true);
     FRecInfoSize = DMHandle->Layout().recInfoBufferSize;
     FRecordSize = FRecInfoSize + kBookmarkAreaSize + CalcFieldsSize();
-    if (!FIndexName.empty()) {
-      currentIndex = DMHandle->InternalGetIndexNo(FIndexName);
-      if (currentIndex < 0) throw Exception("TEasyDataSet.InternalOpen - Invalid index name '" + FIndexName + "'");
-    } else {
-      currentIndex = DMHandle->IndexHeaders().empty() ? -1 : 0;
-    }
+    OpenCurrentIndex();
+    UpdateMasterDetailCondition();
   } catch (...) {
     FFreezeVisibleRecordCount = 0;
     throw;
@@ -252,6 +263,8 @@ void TEasyDataset::InternalOpen() {
 void TEasyDataset::InternalClose() {
   DropBlobCaches();
   DestroyFields();
+  FMasterDetailActive = false;
+  IsRanged = false;
   CloseTable();
   FFreezeVisibleRecordCount = 0;
 }
@@ -290,23 +303,6 @@ void TEasyDataset::UnfreezeVisibleRecords(bool force) {
   if (force) FFreezeVisibleRecordCount = 0;
   else if (FFreezeVisibleRecordCount > 0) --FFreezeVisibleRecordCount;
   if (FFreezeVisibleRecordCount == 0) CreateVisibleRecordsList();
-}
-
-// Every record of the table in the order of the current index: the data
-// manager's own order of that index, kept up to date by the data manager,
-// so that nothing is copied; the physical order when the table has no index.
-void TEasyDataset::CreateVisibleRecordsList() {
-  if (!isTableOpened || VisibleRecordsFreezed()) return;
-  if (currentIndex >= 0) {
-    FVisible = &DMHandle->IndexOrder(currentIndex);
-  } else {
-    FPhysicalOrder.resize(static_cast<size_t>(DMHandle->RecordCount()));
-    std::iota(FPhysicalOrder.begin(), FPhysicalOrder.end(), 0);
-    FVisible = &FPhysicalOrder;
-  }
-  tablePosition = std::clamp<int64_t>(tablePosition, -1, VisibleCount());
-  FPositionID = kNoID;
-  TableState = DMHandle->TableHeader().state;
 }
 
 void TEasyDataset::CheckFreshness() {
@@ -351,9 +347,7 @@ int64_t TEasyDataset::GetTablePositionByID(uint32_t id, bool returnPhysRecNo) {
       if (idAt(r) == id) recNo = r;
   }
   if (recNo < 0 || returnPhysRecNo) return recNo;
-  if (currentIndex < 0) return recNo;
-  if (currentIndex == idIndex) return DMHandle->aaFindIndexValue(idIndex, recNo);
-  return DMHandle->aaFindIndexValue(currentIndex, recNo);
+  return VisiblePositionOf(recNo);
 }
 
 // Moves to the record of the ID. A record that is not there leaves the
@@ -558,6 +552,8 @@ TRecordBuffer TEasyDataset::SourceBuffer() {
     case dsInsert:
     case dsNewValue:
       return ActiveBuffer();
+    case dsSetKey:
+      return KeyBuffer(FKeyBuffer).Record.data();
     case dsCalcFields:
       return CalcBuffer();
     case dsFilter:
@@ -567,7 +563,7 @@ TRecordBuffer TEasyDataset::SourceBuffer() {
   }
 }
 
-int TEasyDataset::TableFieldNo(const TField& field) const {
+int TEasyDataset::ColumnOf(const TField& field) const {
   if (field.FieldKind == fkCalculated) return kCalculatedField;
   const int n = field.FieldNo() - 1;
   if (n < 0) return kCalculatedField;
@@ -583,7 +579,7 @@ bool TEasyDataset::GetFieldData(TField& field, void* buffer) {
   TSessionLock lock(LockingSession());
   TRecordBuffer record = SourceBuffer();
   if (!record || !isTableOpened) return false;
-  const int fieldNo = TableFieldNo(field);
+  const int fieldNo = ColumnOf(field);
   if (fieldNo == kCalculatedField) {
     const uint8_t* slot = record + FRecInfoSize + kBookmarkAreaSize + field.Offset();
     if (!slot[0]) return false;

@@ -24,7 +24,16 @@ void TEasyDataset::SetFieldData(TField& field, const void* buffer) {
     throw ETblException(1085, Name);
   TRecordBuffer record = SourceBuffer();
   if (!record) throw ETblException(1085, Name);
-  const int fieldNo = TableFieldNo(field);
+  const int fieldNo = ColumnOf(field);
+  // A key holds the columns of the current index only.
+  if (state == dsSetKey) {
+    bool indexed = field.FieldNo() > 0 && fieldNo != kCalculatedField;
+    if (indexed && currentIndex >= 0) {
+      const std::vector<int32_t>& columns = DMHandle->IndexHeaders()[static_cast<size_t>(currentIndex)].indexFields;
+      indexed = std::find(columns.begin(), columns.end(), fieldNo) != columns.end();
+    }
+    if (!indexed) throw ETblException(1086, Name, {field.DisplayName()});
+  }
   if (fieldNo == kCalculatedField) {
     uint8_t* slot = record + FRecInfoSize + kBookmarkAreaSize + field.Offset();
     slot[0] = buffer != nullptr;
@@ -129,11 +138,6 @@ void TEasyDataset::CheckKeys(uint8_t* buffer, const char* operation, bool unique
 
 // ---------------------------------------------------------------- storing
 
-void TEasyDataset::Post() {
-  TSessionLock lock(LockingSession());
-  TDataSet::Post();
-}
-
 void TEasyDataset::InternalPost() {
   TSessionLock lock(LockingSession());
   if (!FDirectInsert) TDataSet::InternalPost();
@@ -191,8 +195,12 @@ void TEasyDataset::StoreRecord(uint8_t* buffer, bool inserting) {
     }
     DropBlobCaches();
     CreateVisibleRecordsList();
-    tablePosition = position;
-    FPositionID = id;
+    // A narrowed view may leave the record out: the position then stays.
+    if (ViewNarrowed()) position = GetTablePositionByID(id);
+    if (position >= 0) {
+      tablePosition = position;
+      FPositionID = id;
+    }
   } catch (...) {
     DMHandle->EnableFlushes(false);
     throw;
@@ -243,6 +251,10 @@ std::unique_ptr<TStream> TEasyDataset::CreateBlobStream(TField& field, TBlobStre
 // The cached whole value of a BLOB field for the current record: kept while
 // editing, loaded from the table when reading a stored record.
 TMemoryStream& TEasyDataset::InternalCreateBlobStream(TField& field, TBlobStreamMode mode) {
+  return InternalCreateBlobStream(ColumnOf(field), mode);
+}
+
+TMemoryStream& TEasyDataset::InternalCreateBlobStream(int fieldNo, TBlobStreamMode mode) {
   TSessionLock lock(LockingSession());
   if (!isTableOpened) throw Exception("Error in TEasyDataSet.InternalCreateBLOBStream - table is not opened.");
   const bool editing = State() == dsEdit || State() == dsInsert || FDirectInsert;
@@ -252,7 +264,6 @@ TMemoryStream& TEasyDataset::InternalCreateBlobStream(TField& field, TBlobStream
     if (tablePosition != FBlobPosition) DropBlobCaches();
     FBlobPosition = tablePosition;
   }
-  const int fieldNo = TableFieldNo(field);
   TBlobCache& cache = blobFields.at(static_cast<size_t>(fieldNo));
   const bool writing = mode != bmRead;
   bool load = !writing && stored && tablePosition >= 0 && tablePosition < VisibleCount();
@@ -268,7 +279,7 @@ TMemoryStream& TEasyDataset::InternalCreateBlobStream(TField& field, TBlobStream
 
 void TEasyDataset::CloseBlob(TField& field) {
   TRecordBuffer record = SourceBuffer();
-  const int fieldNo = TableFieldNo(field);
+  const int fieldNo = ColumnOf(field);
   if (!record || fieldNo < 0 || static_cast<size_t>(fieldNo) >= blobFields.size()) return;
   const TBlobCache& cache = blobFields[static_cast<size_t>(fieldNo)];
   if (cache.Stream) DMHandle->Layout().SetNull(record, fieldNo, cache.Stream->Data().empty());

@@ -126,6 +126,21 @@ void TPageFileManager::LoadSFHeader() {
 
 // A header with a valid checksum can still describe an impossible container;
 // such a header is refused before any of its counts is used.
+bool TPageFileManager::IsContainerFile(const std::string& fileName) {
+  try {
+    TESFSHugeFile file(fileName, -1, false, false, true);
+    if (!file.Open(false)) return false;
+    TSingleFileHeader header{};
+    file.SetPosition(0);
+    const bool read = file.Read(&header, sizeof header) == static_cast<int64_t>(sizeof header);
+    const bool valid = read && IsValidHeader(header, file.GetSize());
+    file.Close();
+    return valid;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 bool TPageFileManager::IsValidHeader(const TSingleFileHeader& h, int64_t logicalSize) {
   if (std::memcmp(h.Signature, kHeaderSignature, sizeof h.Signature) != 0 || h.CRC != HeaderChecksum(h)) return false;
   if (h.PageSize < kMinPageSize || h.PageSize > kMaxPageSize || h.PageSize > logicalSize) return false;

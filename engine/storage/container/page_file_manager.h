@@ -53,6 +53,10 @@ class TPageFileManager {
   ~TPageFileManager();
 
   int32_t GetPageDataSize() const { return FHeader.PageSize - kPageHeaderSize; }
+  // Whether the file (behind a stub or not) opens as a chain of container
+  // parts whose logical stream starts with a valid container header. Reads
+  // only; false for a file that is missing or cannot be read.
+  static bool IsContainerFile(const std::string& fileName);
 
   // size < 0: the full page data; 0: the header alone. An empty key means
   // the container's page key.
