@@ -13,7 +13,6 @@
 #include "engine/query/sub_query.h"
 #include "engine/sql/command/easy_sql_select.h"
 #include "engine/sql/expr/etbl_value_convert.h"
-#include "engine/storage/table/easy_data_manager.h"
 #include "platform/text/ansi.h"
 
 namespace {
@@ -208,32 +207,17 @@ std::string TEasyAO::ResultColumnName(int fieldNo) const {
   return FStoredNames[static_cast<size_t>(column)];
 }
 
-// An index of the result whose columns and directions are the requested
-// ones, else a temporary index made for them.
 void TEasyAO::InternalSetIndex() {
   if (FOrderFields.empty() || !FResultDataset) return;
-  TEasyDataManager& table = *FResultDataset->DataManager();
   std::vector<std::string> names, descNames;
-  std::vector<int> columns;
   for (size_t k = 0; k < FOrderFields.size(); ++k) {
     names.push_back(ResultColumnName(FOrderFields[k]));
     if (FOrderDescending[k]) descNames.push_back(names.back());
-    columns.push_back(table.InternalGetFieldNo(names.back(), false));
   }
-  FResultIndexName.clear();
-  for (const IndexHeaderType& index : table.IndexHeaders()) {
-    if (index.indexCount() != static_cast<int>(columns.size())) continue;
-    bool same = true;
-    for (int k = 0; k < index.indexCount() && same; ++k)
-      same = index.indexFields[static_cast<size_t>(k)] == columns[static_cast<size_t>(k)] &&
-             index.ColumnDescending(k) == FOrderDescending[static_cast<size_t>(k)] && !index.ColumnCaseInsensitive(k);
-    if (same) {
-      FResultIndexName = index.indexName;
-      break;
-    }
-  }
-  if (FResultIndexName.empty()) FResultIndexName = table.CreateTemporaryIndex(JoinNames(names), JoinNames(descNames), "");
-  FResultDataset->SetIndexName(FResultIndexName);
+  FIndexFieldNames = JoinNames(names);
+  FDescFields = JoinNames(descNames);
+  // The root's table is shown by the query, which orders itself.
+  if (!(FIsAOTable && FIsRootAO)) FResultDataset->SetIndexFieldNames(FIndexFieldNames, FDescFields, "");
 }
 
 // ---------------------------------------------------------------- execution

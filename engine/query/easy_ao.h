@@ -96,9 +96,11 @@ public:
   // The requested order: columns of the operator, each ascending or not.
   void SetIndex(std::vector<int> fieldNumbers, std::vector<bool> descending);
   bool HasOrder() const { return !FOrderFields.empty(); }
-  // After execution: the result's index (empty for the default order) and
-  // the columns that make a row distinct (";" between names).
-  const std::string& ResultIndexName() const { return FResultIndexName; }
+  // After execution: the result's order (its columns and the descending
+  // ones; empty for the default order) and the columns that make a row
+  // distinct (";" between names).
+  const std::string& IndexFieldNames() const { return FIndexFieldNames; }
+  const std::string& DescFields() const { return FDescFields; }
   const std::string& DistinctFields() const { return FDistinctFields; }
 
   // Refuses a table alias (or name without alias) used twice (native 1093).
@@ -133,8 +135,8 @@ protected:
   // The temporary table of the result; the root's holds the visible columns
   // in result order under their names, a child's every column.
   void Materialize(bool isRoot);
-  // Applies the requested order to the result dataset: a matching index, or
-  // a temporary one.
+  // Names the requested order in the result's columns and applies it to
+  // the result dataset (an index that has it, or a temporary one).
   void InternalSetIndex();
   // The name of a column in the result dataset, for orders and DISTINCT.
   std::string ResultColumnName(int fieldNo) const;
@@ -160,7 +162,8 @@ protected:
   int32_t FFirstRowNo = -1;
   std::vector<int> FOrderFields;
   std::vector<bool> FOrderDescending;
-  std::string FResultIndexName;
+  std::string FIndexFieldNames;
+  std::string FDescFields;
   std::unique_ptr<TEasyDataset> FResultDataset;
   // After materialization: the result dataset's column of each column, -1
   // when it was not stored.

@@ -156,7 +156,7 @@ void TEasyQuery::OpenCursor() {
       if (!projection.empty()) SetProjection(projection, table.ProjectionAliases());
     }
     SetSQLTopRowCount(FRootAO->FirstRowNo(), FRootAO->TopRowCount());
-    SetIndexName(FRootAO->ResultIndexName());
+    if (!FRootAO->IndexFieldNames().empty()) SetIndexFieldNames(FRootAO->IndexFieldNames(), FRootAO->DescFields(), "");
     SetDistinct(FRootAO->DistinctFields());
     TEasyDataset::OpenCursor();
     for (int i = 0; i < static_cast<int>(FieldDefs().Items().size()); ++i)
@@ -179,7 +179,7 @@ void TEasyQuery::CloseCursor() {
   SetSQLTopRowCount(-1, -1);
   SetDistinct("");
   ClearProjection();
-  SetIndexName("");
+  SetIndexFieldNames("");
   FreeResult();
   SetTableName(FOwnTableName);
 }
