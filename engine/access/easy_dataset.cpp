@@ -181,8 +181,9 @@ void TEasyDataset::CheckTableNotBusy(const std::string& operation) {
 void TEasyDataset::OpenTable() {
   TSessionLock lock(LockingSession());
   if (isTableOpened) return;
-  std::shared_ptr<TEasyDataManager> manager = TableManager();
-  manager->ConnectDataset({this, false, false, [this] { Close(); }});
+  const bool connected = FCreatedTemporary != nullptr;
+  std::shared_ptr<TEasyDataManager> manager = connected ? std::move(FCreatedTemporary) : TableManager();
+  if (!connected) manager->ConnectDataset({this, false, false, [this] { Close(); }});
   const TOpenTableResult result = manager->Active() ? otOk : manager->OpenTable();
   if (result != otOk) {
     manager->DisconnectDataset(this);

@@ -210,6 +210,13 @@ public:
   void SetProjection(const std::vector<std::string>& fields, const std::vector<std::string>& aliases = {});
   void ClearProjection();
 
+  // A temporary table for results: created from FieldDefs under TableName in
+  // the database's temporary store and opened. Its files last while a
+  // dataset has it open; DeleteTemporaryTable closes this one.
+  void CreateTemporaryTable();
+  void DeleteTemporaryTable();
+  bool TemporaryTable() const { return FTemporaryTable; }
+
   // Inserts and posts a row without the framework's buffers, for engine
   // commands: field reads and writes go to a buffer of its own.
   void DirectInsert();
@@ -453,4 +460,8 @@ private:
   int64_t FBlobPosition = -2;  // the position the caches belong to
   bool FDirectInsert = false;
   std::vector<uint8_t> FTemporaryRecordBuffer;
+  bool FTemporaryTable = false;
+  // The data manager of a temporary table just created, already connected,
+  // for OpenTable to take over.
+  std::shared_ptr<TEasyDataManager> FCreatedTemporary;
 };
