@@ -132,7 +132,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), EasyQuery1(this) {
   EasyDatabase1.SetDatabaseName(kDatabaseName);
   EasyQuery1.Name = "EasyQuery1";
   EasyQuery1.SetDatabaseName(kDatabaseName);
-  EasyQuery1.SetTableName(kCustomerTableName);
+  EasyQuery1.RequestLive = true;
+  EasyQuery1.SetParamCheck(false);
   EasyQuery1.AutoCalcFields = false;
   EasyQuery1.BeforeRefresh = [this](TDataSet&) { ShowRecordCount(); };
   DefineFields();
@@ -216,6 +217,7 @@ void TMainForm::BuildHeader(QWidget* panel) {
   auto* total = new QHBoxLayout;
   total->addWidget(Caption("Total de Registros:", panel, Bold(font(), 13), Qt::black));
   Label7 = Caption("TODOS", panel, Bold(font(), 11), Qt::black);
+  Label7->setMinimumWidth(Label7->fontMetrics().horizontalAdvance("LETRA W") + 4);
   total->addWidget(Label7);
   right->addLayout(total);
   QFont countFont("Arial Rounded MT Bold");
@@ -349,8 +351,8 @@ void TMainForm::DefineFields() {
 }
 
 void TMainForm::SetQueryText(const std::string& sql) {
-  EasyQuery1.Close();
-  FQueryText = sql;
+  EasyQuery1.SQL().Clear();
+  if (!sql.empty()) EasyQuery1.SQL().Add(sql);
 }
 
 void TMainForm::ShowRecordCount() { Label4->setText(QAnsi(RecordCountText(EasyQuery1.RecordCount()))); }
@@ -404,7 +406,6 @@ void TMainForm::OpenDatabase(const std::string& fileName) {
   const bool readOnly = EasyDatabase1.ReadOnly();
   ReadOnlyLabel->setVisible(readOnly);
   setWindowTitle(readOnly ? "Cadastro de Solvaris (somente leitura)" : "Cadastro de Solvaris");
-  EasyQuery1.SetReadOnly(readOnly);
   EasyQuery1.Open();
   if (readOnly)
     DialogService().Message(TMessageKind::Information,
@@ -430,6 +431,7 @@ void TMainForm::UpdateEditButtons() {
 }
 
 void TMainForm::ShowAll() {
+  EasyQuery1.Close();
   SetQueryText(AllCustomersSql());
   EasyQuery1.Open();
 }
@@ -449,6 +451,7 @@ void TMainForm::Button2Click() {
 void TMainForm::LetterClick(char letter) {
   HandlePendingMessages();
   Label7->setText(QString("LETRA ") + letter);
+  EasyQuery1.Close();
   SetQueryText(LetterSql(letter));
   EasyQuery1.Open();
   if (EasyQuery1.RecordCount() == 0) {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "engine/access/easy_database.h"
-#include "engine/access/rude_vivor.h"
+#include "engine/query/easy_query.h"
 #include "platform/db/data_source.h"
 
 class QAction;
@@ -31,7 +31,7 @@ public:
 
   // The data access objects.
   TEasyDatabase EasyDatabase1;
-  TRudeVivor EasyQuery1;
+  TEasyQuery EasyQuery1;
   TDataSource DataSource1;
 
   // Header.
@@ -97,7 +97,8 @@ private:
   void BuildSearch(QWidget* box);
   void BuildMenu();
   void DefineFields();
-  // The query's text: changing it closes the query.
+  // The query's text, one line (none for an empty text); changing it closes
+  // the query.
   void SetQueryText(const std::string& sql);
   void ShowRecordCount();
   // Opens the query on the text for all customers and shows it as "TODOS".
@@ -113,6 +114,5 @@ private:
   // After a start that could not open the database: where to go on.
   void ShowWayOn();
 
-  std::string FQueryText;
   std::string FDatabaseFile;  // the native path in use
 };

@@ -77,17 +77,19 @@ void TEasyDataset::SetReadOnly(bool value) {
 
 void TEasyDataset::SetIndexName(const std::string& value) {
   const std::string old = FIndexName;
+  const std::string oldFieldNames = FIndexFieldNames;
   FIndexName = value;
-  if (!isTableOpened || AnsiSameText(value, old)) return;
+  FIndexFieldNames.clear();
+  FIndexOrdering = false;
+  if (!isTableOpened || AnsiSameText(value, FCurrentIndexName)) return;
   TSessionLock lock(LockingSession());
   const int index = value.empty() ? (DMHandle->IndexHeaders().empty() ? -1 : 0) : DMHandle->InternalGetIndexNo(value);
   if (index < 0 && !value.empty()) {
     FIndexName = old;
+    FIndexFieldNames = oldFieldNames;
     throw Exception("Error in TEasyDataSet.OpenIndex - index \"" + value + "\" not found!");
   }
-  currentIndex = index;
-  CreateVisibleRecordsList();
-  if (Active()) First();
+  SelectIndex(index);
 }
 
 std::vector<std::string> TEasyDataset::GetIndexNames() {
@@ -170,8 +172,9 @@ void TEasyDataset::CheckTableNotBusy(const std::string& operation) {
 void TEasyDataset::OpenTable() {
   TSessionLock lock(LockingSession());
   if (isTableOpened) return;
-  std::shared_ptr<TEasyDataManager> manager = TableManager();
-  manager->ConnectDataset({this, false, false, [this] { Close(); }});
+  const bool connected = FCreatedTemporary != nullptr;
+  std::shared_ptr<TEasyDataManager> manager = connected ? std::move(FCreatedTemporary) : TableManager();
+  if (!connected) manager->ConnectDataset({this, false, false, [this] { Close(); }});
   const TOpenTableResult result = manager->Active() ? otOk : manager->OpenTable();
   if (result != otOk) {
     manager->DisconnectDataset(this);
@@ -209,6 +212,10 @@ void TEasyDataset::CloseTable() {
   isTableOpened = false;
   FVisible = nullptr;
   FPhysicalOrder.clear();
+  FVisibleRecords.clear();
+  FVisibleIndexPositions.clear();
+  FDistinctIndexNo = -1;
+  FCurrentIndexName.clear();
   if (DMHandle) {
     std::shared_ptr<TEasyDataManager> manager = std::move(DMHandle);
     manager->DisconnectDataset(this);
@@ -236,12 +243,7 @@ void TEasyDataset::InternalOpen() {
     BindFields(true);
     FRecInfoSize = DMHandle->Layout().recInfoBufferSize;
     FRecordSize = FRecInfoSize + kBookmarkAreaSize + CalcFieldsSize();
-    if (!FIndexName.empty()) {
-      currentIndex = DMHandle->InternalGetIndexNo(FIndexName);
-      if (currentIndex < 0) throw Exception("TEasyDataSet.InternalOpen - Invalid index name '" + FIndexName + "'");
-    } else {
-      currentIndex = DMHandle->IndexHeaders().empty() ? -1 : 0;
-    }
+    OpenCurrentIndex();
   } catch (...) {
     FFreezeVisibleRecordCount = 0;
     throw;
@@ -292,23 +294,6 @@ void TEasyDataset::UnfreezeVisibleRecords(bool force) {
   if (FFreezeVisibleRecordCount == 0) CreateVisibleRecordsList();
 }
 
-// Every record of the table in the order of the current index: the data
-// manager's own order of that index, kept up to date by the data manager,
-// so that nothing is copied; the physical order when the table has no index.
-void TEasyDataset::CreateVisibleRecordsList() {
-  if (!isTableOpened || VisibleRecordsFreezed()) return;
-  if (currentIndex >= 0) {
-    FVisible = &DMHandle->IndexOrder(currentIndex);
-  } else {
-    FPhysicalOrder.resize(static_cast<size_t>(DMHandle->RecordCount()));
-    std::iota(FPhysicalOrder.begin(), FPhysicalOrder.end(), 0);
-    FVisible = &FPhysicalOrder;
-  }
-  tablePosition = std::clamp<int64_t>(tablePosition, -1, VisibleCount());
-  FPositionID = kNoID;
-  TableState = DMHandle->TableHeader().state;
-}
-
 void TEasyDataset::CheckFreshness() {
   if (!isTableOpened || VisibleRecordsFreezed()) return;
   if (!FVisible || DMHandle->TableHeader().state != TableState) CreateVisibleRecordsList();
@@ -351,9 +336,12 @@ int64_t TEasyDataset::GetTablePositionByID(uint32_t id, bool returnPhysRecNo) {
       if (idAt(r) == id) recNo = r;
   }
   if (recNo < 0 || returnPhysRecNo) return recNo;
-  if (currentIndex < 0) return recNo;
-  if (currentIndex == idIndex) return DMHandle->aaFindIndexValue(idIndex, recNo);
-  return DMHandle->aaFindIndexValue(currentIndex, recNo);
+  const int64_t indexPosition = currentIndex < 0 ? recNo : DMHandle->aaFindIndexValue(currentIndex, recNo);
+  if (FVisible != &FVisibleRecords || indexPosition < 0) return indexPosition;
+  // A narrowed list keeps the index order: its index positions ascend.
+  const auto at = std::lower_bound(FVisibleIndexPositions.begin(), FVisibleIndexPositions.end(), indexPosition);
+  if (at == FVisibleIndexPositions.end() || *at != indexPosition) return -1;
+  return at - FVisibleIndexPositions.begin();
 }
 
 // Moves to the record of the ID. A record that is not there leaves the
@@ -567,7 +555,7 @@ TRecordBuffer TEasyDataset::SourceBuffer() {
   }
 }
 
-int TEasyDataset::TableFieldNo(const TField& field) const {
+int TEasyDataset::ColumnOf(const TField& field) const {
   if (field.FieldKind == fkCalculated) return kCalculatedField;
   const int n = field.FieldNo() - 1;
   if (n < 0) return kCalculatedField;
@@ -583,7 +571,7 @@ bool TEasyDataset::GetFieldData(TField& field, void* buffer) {
   TSessionLock lock(LockingSession());
   TRecordBuffer record = SourceBuffer();
   if (!record || !isTableOpened) return false;
-  const int fieldNo = TableFieldNo(field);
+  const int fieldNo = ColumnOf(field);
   if (fieldNo == kCalculatedField) {
     const uint8_t* slot = record + FRecInfoSize + kBookmarkAreaSize + field.Offset();
     if (!slot[0]) return false;

@@ -24,7 +24,7 @@ void TEasyDataset::SetFieldData(TField& field, const void* buffer) {
     throw ETblException(1085, Name);
   TRecordBuffer record = SourceBuffer();
   if (!record) throw ETblException(1085, Name);
-  const int fieldNo = TableFieldNo(field);
+  const int fieldNo = ColumnOf(field);
   if (fieldNo == kCalculatedField) {
     uint8_t* slot = record + FRecInfoSize + kBookmarkAreaSize + field.Offset();
     slot[0] = buffer != nullptr;
@@ -191,8 +191,12 @@ void TEasyDataset::StoreRecord(uint8_t* buffer, bool inserting) {
     }
     DropBlobCaches();
     CreateVisibleRecordsList();
-    tablePosition = position;
-    FPositionID = id;
+    // A narrowed view may leave the record out: the position then stays.
+    if (ViewNarrowed()) position = GetTablePositionByID(id);
+    if (position >= 0) {
+      tablePosition = position;
+      FPositionID = id;
+    }
   } catch (...) {
     DMHandle->EnableFlushes(false);
     throw;
@@ -243,6 +247,10 @@ std::unique_ptr<TStream> TEasyDataset::CreateBlobStream(TField& field, TBlobStre
 // The cached whole value of a BLOB field for the current record: kept while
 // editing, loaded from the table when reading a stored record.
 TMemoryStream& TEasyDataset::InternalCreateBlobStream(TField& field, TBlobStreamMode mode) {
+  return InternalCreateBlobStream(ColumnOf(field), mode);
+}
+
+TMemoryStream& TEasyDataset::InternalCreateBlobStream(int fieldNo, TBlobStreamMode mode) {
   TSessionLock lock(LockingSession());
   if (!isTableOpened) throw Exception("Error in TEasyDataSet.InternalCreateBLOBStream - table is not opened.");
   const bool editing = State() == dsEdit || State() == dsInsert || FDirectInsert;
@@ -252,7 +260,6 @@ TMemoryStream& TEasyDataset::InternalCreateBlobStream(TField& field, TBlobStream
     if (tablePosition != FBlobPosition) DropBlobCaches();
     FBlobPosition = tablePosition;
   }
-  const int fieldNo = TableFieldNo(field);
   TBlobCache& cache = blobFields.at(static_cast<size_t>(fieldNo));
   const bool writing = mode != bmRead;
   bool load = !writing && stored && tablePosition >= 0 && tablePosition < VisibleCount();
@@ -268,7 +275,7 @@ TMemoryStream& TEasyDataset::InternalCreateBlobStream(TField& field, TBlobStream
 
 void TEasyDataset::CloseBlob(TField& field) {
   TRecordBuffer record = SourceBuffer();
-  const int fieldNo = TableFieldNo(field);
+  const int fieldNo = ColumnOf(field);
   if (!record || fieldNo < 0 || static_cast<size_t>(fieldNo) >= blobFields.size()) return;
   const TBlobCache& cache = blobFields[static_cast<size_t>(fieldNo)];
   if (cache.Stream) DMHandle->Layout().SetNull(record, fieldNo, cache.Stream->Data().empty());

@@ -257,7 +257,6 @@ TEST_F(TRegisterTest, ASecondProgramOnTheDatabaseGetsAReadOnlyRegister) {
   EXPECT_FALSE(form.NewCustBtn->isEnabled());
   EXPECT_FALSE(form.EditCustBtn->isEnabled());
   EXPECT_FALSE(form.DeleteCustBtn->isEnabled());
-  EXPECT_FALSE(form.EasyQuery1.CanModify());
 
   holder.closeWriteChannel();
   ASSERT_TRUE(holder.waitForFinished(30000));

@@ -14,13 +14,13 @@
 
 #include "engine/storage/table/easy_data_manager.h"
 #include "engine/storage/table/easy_database_manager.h"
-#include "platform/sys/calendar.h"
 #include "platform/sys/exception.h"
 #include "platform/text/ansi.h"
 #include "sample/customer_generator.h"
 #include "sample/customer_record.h"
 #include "tools/edb/edb_options.h"
 #include "tools/edb/edb_output.h"
+#include "tools/edb/edb_values.h"
 
 namespace {
 
@@ -34,114 +34,16 @@ uint64_t ParseCount(const std::string& text, uint64_t maximum, const std::string
   return value;
 }
 
-std::string Hex(const uint8_t* bytes, size_t size) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (size_t i = 0; i < size; ++i) text += {kDigits[bytes[i] >> 4], kDigits[bytes[i] & 15]};
-  return text;
-}
-
-std::string DateText(int32_t dayNumber) {
-  int year, month, day;
-  DecodeDayNumber(dayNumber, year, month, day);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
-  return text;
-}
-
-std::string TimeText(int32_t msecOfDay) {
-  int hour, minute, second, msec;
-  DecodeTimeOfDay(msecOfDay, hour, minute, second, msec);
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", hour, minute, second);
-  return text;
-}
-
-// The shortest text that reads back as the same double, with "." whatever
-// the locale.
-std::string FloatText(double value) {
-  char text[64];
-  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
-
-// A money amount with at least two decimals and at most four, as currency
-// amounts are kept.
-std::string MoneyText(double value) {
-  char text[400];
-  std::string result(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4).ptr);
-  if (result.size() > 5 && result[result.size() - 5] == '.')
-    while (result[result.size() - 3] != '.' && result.back() == '0') result.pop_back();
-  return result;
-}
-
 // The text of one column of a record, in UTF-8; empty for null.
 std::string CellText(TEasyDataManager& table, const uint8_t* record, int fieldNo, int64_t recNo) {
   const TRecordLayout& layout = table.Layout();
   if (layout.IsNull(record, fieldNo)) return {};
   const TFieldHeader& field = table.Fields()[fieldNo];
-  const uint8_t* slot = record + layout.fieldOffsets[fieldNo];
-  switch (field.Type) {
-    case ftString:
-      return AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(slot), strnlen(reinterpret_cast<const char*>(slot), field.Size)));
-    case ftWideString: {
-      std::u16string text;
-      for (int32_t i = 0; i + 1 < field.Size; i += 2) {
-        const char16_t c = static_cast<char16_t>(slot[i] | slot[i + 1] << 8);
-        if (c == 0) break;
-        text += c;
-      }
-      return WideToUtf8(text);
-    }
-    case ftSmallint:
-      return std::to_string(LoadValue<int16_t>(slot));
-    case ftInteger:
-      return std::to_string(LoadValue<int32_t>(slot));
-    case ftWord:
-      return std::to_string(LoadValue<uint16_t>(slot));
-    case ftLargeint:
-      return std::to_string(LoadValue<int64_t>(slot));
-    case ftBoolean:
-      return slot[0] ? "true" : "false";
-    case ftFloat:
-      return FloatText(LoadValue<double>(slot));
-    case ftCurrency:
-      return MoneyText(LoadValue<double>(slot));
-    case ftDate:
-      return DateText(LoadValue<int32_t>(slot));
-    case ftTime:
-      return TimeText(LoadValue<int32_t>(slot));
-    case ftDateTime: {
-      int32_t dayNumber, msecOfDay;
-      DecodeDateTimeValue(LoadValue<double>(slot), dayNumber, msecOfDay);
-      return DateText(dayNumber) + " " + TimeText(msecOfDay);
-    }
-    case ftMemo:
-    case ftFmtMemo:
-      return AnsiToUtf8(table.aaReadBLOBValue(fieldNo, recNo));
-    case ftBlob:
-    case ftGraphic: {
-      const std::string bytes = table.aaReadBLOBValue(fieldNo, recNo);
-      return Hex(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    }
-    default:  // bytes and BCD values: their stored bytes
-      return Hex(slot, static_cast<size_t>(field.Size));
+  if (IsBlobType(field.Type)) {
+    const std::string value = table.aaReadBLOBValue(fieldNo, recNo);
+    return ValueText(field.Type, reinterpret_cast<const uint8_t*>(value.data()), value.size());
   }
-}
-
-// Appends a field to a CSV line, quoted when it holds a separator, a quote
-// or a line break.
-void AppendCsvField(std::string& line, bool first, const std::string& text) {
-  if (!first) line += ',';
-  if (text.find_first_of(",\"\r\n") == std::string::npos) {
-    line += text;
-    return;
-  }
-  line += '"';
-  for (char c : text) {
-    if (c == '"') line += '"';
-    line += c;
-  }
-  line += '"';
+  return ValueText(field.Type, record + layout.fieldOffsets[fieldNo], static_cast<size_t>(field.Size));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "tools/edb/edb_maintenance.h"
 #include "tools/edb/edb_options.h"
 #include "tools/edb/edb_parse.h"
+#include "tools/edb/edb_sql.h"
 #include "tools/edb/edb_table.h"
 
 namespace {
@@ -63,6 +64,9 @@ const std::vector<TEdbCommand>& Commands() {
        1, 1, EdbSample},
       {"export", "FILE TABLE [OUT.csv]", "Writes a table as CSV to OUT.csv or standard output.",
        {kPasswordFileOption}, 2, 3, EdbExport},
+      {"sql", "FILE [SQL]",
+       "Runs a query (the argument, or standard input) and shows its rows as a table; changes are refused.",
+       {{"--csv", nullptr, "writes the rows as CSV, in the formats of export"}, kPasswordFileOption}, 1, 2, EdbSql},
   };
   return commands;
 }

@@ -860,13 +860,16 @@ void TEasyDataManager::AddIndex(const std::string& name, const std::string& fiel
                                 const std::string& caseInsFields, const std::string& descFields, uint8_t options) {
   TGuard guard(*this);
   Indexes("AddIndex").Add({name, fields, options, descFields, caseInsFields});
+  ++FTableHeader.state;  // the datasets take their index orders anew
   if (!inMemory) SaveIndexesToDisk();
 }
 
 std::string TEasyDataManager::CreateTemporaryIndex(const std::string& fields, const std::string& descFields,
                                                    const std::string& caseInsFields) {
   TGuard guard(*this);
-  return Indexes("CreateTemporaryIndex").AddTemporary(fields, descFields, caseInsFields);
+  const std::string name = Indexes("CreateTemporaryIndex").AddTemporary(fields, descFields, caseInsFields);
+  ++FTableHeader.state;
+  return name;
 }
 
 bool TEasyDataManager::IsIndexExists(const std::string& name) { return InternalGetIndexNo(name) >= 0; }
@@ -878,12 +881,14 @@ void TEasyDataManager::DeleteIndex(const std::string& name, bool inMemory) {
   const int indexNo = indexes.Find(name);
   if (indexNo < 0) throw Exception("Error in TEasyDataManager.DeleteIndex - index \"" + name + "\" doesn't exist!");
   indexes.Delete(indexNo);
+  ++FTableHeader.state;
   if (!inMemory) SaveIndexesToDisk();
 }
 
 void TEasyDataManager::DeleteAllIndexes() {
   TGuard guard(*this);
   Indexes("DeleteAllIndexes").DeleteAll();
+  ++FTableHeader.state;
 }
 
 int TEasyDataManager::InternalGetIndexNo(const std::string& name) {

@@ -1,0 +1,157 @@
+// Building operator trees from parsed SELECTs and query expressions, and
+// running a cursor command.
+#include "engine/query/ao_tree_builder.h"
+
+#include <algorithm>
+
+#include "engine/errors/etbl_exception.h"
+#include "engine/query/ao_conditions.h"
+#include "engine/query/easy_ao_group_by.h"
+#include "engine/query/easy_ao_join.h"
+#include "engine/query/easy_ao_table.h"
+#include "engine/query/easy_ao_table_expr.h"
+#include "engine/query/easy_ao_union.h"
+#include "engine/query/easy_query.h"
+#include "engine/sql/command/easy_sql_select.h"
+#include "engine/sql/command/easy_sql_union.h"
+#include "platform/text/ansi.h"
+
+namespace {
+
+TETblExprNodePtr CloneCondition(const std::unique_ptr<TETblExpression>& condition) {
+  return condition && !condition->IsEmpty() ? condition->RootNode()->Clone() : nullptr;
+}
+
+// The column of a join's USING or NATURAL list in one side; native
+// nativeError when the side lacks it.
+int JoinColumn(TEasyAO& side, const std::string& name, int32_t nativeError, size_t position) {
+  std::vector<int> numbers;
+  const int count = side.FieldExists(name, {}, false, &numbers);
+  if (count == 0) throw ETblException(nativeError, "", {std::string(), name, static_cast<int64_t>(position), int64_t{0}});
+  if (count > 1) throw ETblException(1055, "", {name});
+  return numbers[0];
+}
+
+std::unique_ptr<TEasyAO> BuildReference(const TETblTableReference& reference, TEasyQuery& query,
+                                        TETblExprNodePtr& where) {
+  if (reference.TableType == ettTable)
+    return std::make_unique<TEasyAOTable>(query, reference.TableName, reference.Pseudonym, reference.Password);
+  if (reference.TableType != ettJoinedTable) throw Exception("Sub-queries in the FROM clause are not supported");
+  std::unique_ptr<TEasyAO> left = BuildReference(*reference.LeftTable, query, where);
+  std::unique_ptr<TEasyAO> right = BuildReference(*reference.RightTable, query, where);
+  TETblExprNodePtr on = CloneCondition(reference.SearchCondition);
+  std::vector<int> fields1, fields2;
+  if (reference.JoinType != ejtCross) {
+    if (reference.NaturalJoin) {
+      for (const TETblFieldLink& link : left->FieldLinks())
+        if (right->FieldExists(link.FieldName, {}, false) == 1) {
+          fields1.push_back(JoinColumn(*left, link.FieldName, 20, fields1.size()));
+          fields2.push_back(JoinColumn(*right, link.FieldName, 21, fields2.size()));
+        }
+      if (fields1.empty()) throw ETblException(22, "", {int64_t{0}});
+    } else if (!reference.UsingFields.empty()) {
+      for (const std::string& name : reference.UsingFields) {
+        fields1.push_back(JoinColumn(*left, name, 20, fields1.size()));
+        fields2.push_back(JoinColumn(*right, name, 21, fields2.size()));
+      }
+    } else {
+      ExtractJoinConditions(on, *left, *right, fields1, fields2);
+      // Only an inner join may take its pairs out of WHERE: on an outer join
+      // WHERE filters the joined rows, NULL sides included.
+      if (reference.JoinType == ejtInner) ExtractJoinConditions(where, *left, *right, fields1, fields2);
+    }
+  }
+  auto join = std::make_unique<TEasyAOJoin>(query, std::move(left), std::move(right), reference.JoinType,
+                                            std::move(fields1), std::move(fields2));
+  ApplyFilterParts(*join, on);
+  if (on) throw ETblException(1069, "", {ConditionText(*on)});
+  return join;
+}
+
+// The column an ORDER BY item names: a result column's name, else a column
+// of the root (of its result, unless the root shows a table live).
+int OrderColumn(TEasyAO& root, const TETblSortSpecification& spec) {
+  if (spec.TableName.empty())
+    for (int n = 0; n < root.ResultFieldCount(); ++n)
+      if (AnsiSameText(root.ResultFieldName(n), spec.ColumnName)) return root.ResultField(n);
+  std::vector<int> numbers;
+  const int count = root.FieldExists(spec.ColumnName, spec.TableName, false, &numbers);
+  if (count > 1) throw ETblException(1057, "", {spec.ColumnName});
+  const bool shown = count == 1 && (root.IsAOTable() || !root.FieldLinks()[static_cast<size_t>(numbers[0])].IsHidden);
+  if (!shown) throw ETblException(1051, "", {(spec.TableName.empty() ? "" : spec.TableName + ".") + spec.ColumnName});
+  return numbers[0];
+}
+
+}  // namespace
+
+std::unique_ptr<TEasyAO> BuildAOTree(const TEasySQLSelect& select, TEasyQuery& query) {
+  TETblExprNodePtr where = CloneCondition(select.SearchCondition);
+  std::unique_ptr<TEasyAO> tree;
+  for (const std::unique_ptr<TETblTableReference>& reference : select.FromTables) {
+    std::unique_ptr<TEasyAO> next = BuildReference(*reference, query, where);
+    if (!tree) {
+      tree = std::move(next);
+      continue;
+    }
+    std::vector<int> fields1, fields2;
+    ExtractJoinConditions(where, *tree, *next, fields1, fields2);
+    const TETblJoinType joinType = fields1.empty() ? ejtCross : ejtInner;
+    tree = std::make_unique<TEasyAOJoin>(query, std::move(tree), std::move(next), joinType, std::move(fields1),
+                                         std::move(fields2));
+  }
+  if (!tree) throw ETblException(1014, "");
+
+  const auto isAggregate = [](const TETblSelectListItem& item) { return item.IsExpression && item.ValueExpr->IsAggregated(); };
+  const bool grouping = !select.GroupByFields.Items.empty() ||
+                        (!select.AllFields && std::any_of(select.SelectList.begin(), select.SelectList.end(), isAggregate));
+  const bool computed = std::any_of(select.SelectList.begin(), select.SelectList.end(),
+                                    [](const TETblSelectListItem& item) { return item.IsExpression; });
+  if (!grouping && computed && tree->IsAOTable()) tree = std::make_unique<TEasyAOTableExpr>(query, std::move(tree));
+  ApplyFilterParts(*tree, where);
+  if (grouping) {
+    tree = std::make_unique<TEasyAOGroupBy>(query, std::move(tree), select.GroupByFields);
+    if (TETblExprNodePtr having = CloneCondition(select.HavingCondition)) tree->AddFilter(std::move(having));
+  }
+  tree->SetResultFields(select);
+  std::vector<std::string> pseudonyms;
+  tree->CheckDuplicatedTablePseudonyms(pseudonyms);
+  ApplyFilterParts(*tree, where);
+  if (where) throw ETblException(1069, "", {ConditionText(*where)});
+
+  std::vector<int> orderFields;
+  std::vector<bool> descending;
+  for (const TETblSortSpecification& spec : select.OrderBySpecs) {
+    orderFields.push_back(OrderColumn(*tree, spec));
+    descending.push_back(spec.Descending);
+  }
+  if (!orderFields.empty()) tree->SetIndex(std::move(orderFields), std::move(descending));
+  if (select.TopRowCount >= 0 || select.FirstRowNo >= 0) tree->SetTopRowCount(select.FirstRowNo, select.TopRowCount);
+  return tree;
+}
+
+namespace {
+
+std::unique_ptr<TEasyAO> BuildQueryExpression(const TETblQueryExprNode& node, TEasyQuery& query) {
+  if (node.NodeType == qetSelect) return BuildAOTree(*node.SelectCommand, query);
+  std::unique_ptr<TEasyAO> left = BuildQueryExpression(*node.Left, query);
+  std::unique_ptr<TEasyAO> right = BuildQueryExpression(*node.Right, query);
+  return std::make_unique<TEasyAOUnion>(query, std::move(left), std::move(right), node.NodeType, node.Corresponding,
+                                        !node.All, node.CorrespondingFields);
+}
+
+}  // namespace
+
+std::unique_ptr<TEasyAO> BuildAOTree(const TEasySQLUnion& command, TEasyQuery& query) {
+  return BuildQueryExpression(*command.FRootNode, query);
+}
+
+std::unique_ptr<TEasyAO> ExecSQL(TEasySQLCursorCommand& command, TEasyQuery& query, bool isRoot) {
+  if (!command.IntoTable.empty())
+    throw Exception("SELECT ... INTO writes a table: statements that change data are not supported");
+  std::unique_ptr<TEasyAO> root;
+  if (const auto* expression = dynamic_cast<const TEasySQLUnion*>(&command)) root = BuildAOTree(*expression, query);
+  else root = BuildAOTree(dynamic_cast<const TEasySQLSelect&>(command), query);
+  root->Execute(isRoot);
+  if (isRoot) query.SetReadOnly(!(query.RequestLive && root->IsAOTable()));
+  return root;
+}

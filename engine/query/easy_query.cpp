@@ -1,0 +1,205 @@
+// TEasyQuery: the SQL text and its parameters, opening the result of the
+// text's SELECT, closing, and statements run without a result.
+#include "engine/query/easy_query.h"
+
+#include <algorithm>
+
+#include "engine/errors/etbl_exception.h"
+#include "engine/query/ao_tree_builder.h"
+#include "engine/query/easy_ao_table.h"
+#include "engine/sql/command/sql_script_processor.h"
+#include "engine/storage/table/easy_data_manager.h"
+#include "platform/text/ansi.h"
+
+// ---------------------------------------------------------------- the text
+
+void TEasyQuery::TSQLStrings::Clear() { Change({}); }
+
+void TEasyQuery::TSQLStrings::Add(const std::string& line) {
+  std::vector<std::string> lines = FLines;
+  lines.push_back(line);
+  Change(std::move(lines));
+}
+
+std::string TEasyQuery::TSQLStrings::Text() const {
+  std::string text;
+  for (size_t i = 0; i < FLines.size(); ++i) text += (i ? "\n" : "") + FLines[i];
+  return text;
+}
+
+void TEasyQuery::TSQLStrings::SetText(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  Change(std::move(lines));
+}
+
+void TEasyQuery::TSQLStrings::Change(std::vector<std::string> lines) {
+  if (lines == FLines) return;
+  FQuery.Close();
+  FLines = std::move(lines);
+  FQuery.SQLChanged();
+}
+
+TEasyQuery::TEasyQuery(const void* owner) : TEasyDataset(owner), FDataLink(*this), FSQL(*this) {}
+
+TEasyQuery::~TEasyQuery() {
+  try {
+    Close();
+  } catch (const std::exception&) {
+  }
+  FDataLink.SetDataSource(nullptr);
+  FreeResult();
+}
+
+// The parameters follow the text: one per placeholder, keeping the values
+// of those that were there before.
+void TEasyQuery::SQLChanged() {
+  FText = FSQL.Text();
+  if (!FParamCheck) return;
+  TParams params;
+  for (const std::string& name : ParamNamesOfSQL(FText)) {
+    const TParam* old = FParams.FindParam(name);
+    params.Add(name, old ? old->DataType() : ftUnknown, old ? old->Value() : TParamValue());
+  }
+  FParams = std::move(params);
+}
+
+void TEasyQuery::SetParamCheck(bool value) {
+  FParamCheck = value;
+  SQLChanged();
+}
+
+void TEasyQuery::SetParams(const TParams& params) {
+  if (params.Count() == 0) return;
+  Close();
+  for (int i = 0; i < params.Count(); ++i)
+    if (TParam* own = FParams.FindParam(params.Items(i).Name())) own->SetValue(params.Items(i).Value());
+}
+
+// ---------------------------------------------------------------- the data source
+
+void TEasyQuery::SetDataSource(TDataSource* source) {
+  for (TDataSource* link = source; link && link->DataSet();) {
+    if (link->DataSet() == this) throw ETblException(1056, Name);
+    const auto* query = dynamic_cast<const TEasyQuery*>(link->DataSet());
+    link = query ? query->DataSource() : nullptr;
+  }
+  FDataLink.SetDataSource(source);
+  FSourceParams.clear();
+}
+
+void TEasyQuery::TEasyQueryDataLink::Reopen() {
+  if (!FQuery.Active() || (DataSource() && DataSource()->State() == dsSetKey)) return;
+  FQuery.Close();
+  FQuery.Open();
+}
+
+void TEasyQuery::BindParamsFromDataSource() {
+  TDataSet* master = FDataLink.DataSet();
+  if (!master || !master->Active()) return;
+  for (int i = 0; i < FParams.Count(); ++i) {
+    TParam& param = FParams.Items(i);
+    const auto isSourceParam = [&] {
+      return std::any_of(FSourceParams.begin(), FSourceParams.end(),
+                         [&](const std::string& name) { return AnsiSameText(name, param.Name()); });
+    };
+    if (!param.IsNull() && !isSourceParam()) continue;
+    TField* field = master->FindField(param.Name());
+    if (!field) continue;
+    param.SetValue(field->Value());
+    if (!isSourceParam()) FSourceParams.push_back(param.Name());
+  }
+}
+
+// ---------------------------------------------------------------- running
+
+void TEasyQuery::Prepare() {
+  FText = FSQL.Text();
+  BindParamsFromDataSource();
+  FSQLProcessor = std::make_unique<TSQLScriptProcessor>(FText, &FParams);
+}
+
+void TEasyQuery::FreeResult() {
+  FResultColumns.clear();
+  FRootAO.reset();
+  FSQLProcessor.reset();
+}
+
+void TEasyQuery::OpenCursor() {
+  FOwnTableName = TableName();
+  try {
+    Prepare();
+    TEasySQLCursorCommand* command = nullptr;
+    for (int i = 0; i < FSQLProcessor->QueryCount(); ++i) {
+      command = dynamic_cast<TEasySQLCursorCommand*>(&FSQLProcessor->Query(i));
+      if (!command) throw ETblException(1088, Name);
+    }
+    FreezeVisibleRecords();
+    FRootAO = ::ExecSQL(*command, *this, true);
+    TEasyDataset& result = *FRootAO->ResultDataset();
+    SetTableName(result.TableName());
+    std::vector<std::string> projection;
+    if (FRootAO->IsAOTable()) {
+      auto& table = static_cast<TEasyAOTable&>(*FRootAO);
+      table.SetReadDataset(this);
+      Password = result.Password;
+      SetSQLFilter(table.FilterExpr(), &table);
+      projection = table.ProjectionFields();
+      if (!projection.empty()) SetProjection(projection, table.ProjectionAliases());
+    }
+    SetSQLTopRowCount(FRootAO->FirstRowNo(), FRootAO->TopRowCount());
+    if (!FRootAO->IndexFieldNames().empty()) SetIndexFieldNames(FRootAO->IndexFieldNames(), FRootAO->DescFields(), "");
+    SetDistinct(FRootAO->DistinctFields());
+    TEasyDataset::OpenCursor();
+    for (int i = 0; i < static_cast<int>(FieldDefs().Items().size()); ++i)
+      FResultColumns.push_back(projection.empty() ? (i < static_cast<int>(DataManager()->Fields().size()) ? i : -1)
+                                                  : DataManager()->InternalGetFieldNo(projection[static_cast<size_t>(i)], false));
+    UnfreezeVisibleRecords();
+  } catch (...) {
+    UnfreezeVisibleRecords(true);
+    SetSQLFilter(nullptr, nullptr);
+    if (!Active()) ClearProjection();
+    FreeResult();
+    SetTableName(FOwnTableName);
+    throw;
+  }
+}
+
+void TEasyQuery::CloseCursor() {
+  TEasyDataset::CloseCursor();
+  SetSQLFilter(nullptr, nullptr);
+  SetSQLTopRowCount(-1, -1);
+  SetDistinct("");
+  ClearProjection();
+  SetIndexFieldNames("");
+  FreeResult();
+  SetTableName(FOwnTableName);
+}
+
+void TEasyQuery::GetResultFieldValue(int n, TETblDataValue& value) {
+  GetFieldValue(FResultColumns.at(static_cast<size_t>(n)), value);
+}
+
+void TEasyQuery::ExecSQL() {
+  Prepare();
+  try {
+    for (int i = 0; i < FSQLProcessor->QueryCount(); ++i)
+      if (!dynamic_cast<TEasySQLCursorCommand*>(&FSQLProcessor->Query(i)))
+        throw Exception("TEasyQuery.ExecSQL - statements that change data (INSERT, UPDATE, DELETE, CREATE, ALTER, "
+                        "DROP) are not supported");
+    for (int i = 0; i < FSQLProcessor->QueryCount(); ++i)
+      ::ExecSQL(static_cast<TEasySQLCursorCommand&>(FSQLProcessor->Query(i)), *this, false);
+  } catch (...) {
+    FSQLProcessor.reset();
+    throw;
+  }
+  FSQLProcessor.reset();
+}

@@ -1,0 +1,125 @@
+// TEasyQuery: the query component, a dataset that runs SQL text and shows
+// its result. Opening runs the text's SELECT (or query expression) through
+// the operator tree and opens the result as a table: a plain SELECT of one
+// table is the stored table itself, narrowed by its WHERE condition and TOP,
+// ordered by its ORDER BY and projected on its select list, and editable
+// with RequestLive; any other result is a temporary table, read-only, that
+// goes when the query closes. Parameters (":name") are taken from the text
+// when ParamCheck is set, and unbound ones from the fields of DataSource's
+// dataset, whose moves reopen the query.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/access/easy_dataset.h"
+#include "engine/sql/expr/etbl_data_value.h"
+#include "platform/db/data_source.h"
+#include "platform/db/params.h"
+
+class TEasyAO;
+class TSQLScriptProcessor;
+
+class TEasyQuery : public TEasyDataset {
+public:
+  // The SQL text as a list of lines; any change closes the query when the
+  // text differs, and parses the parameters anew.
+  class TSQLStrings {
+  public:
+    void Clear();
+    void Add(const std::string& line);
+    // The whole text; lines are separated by line breaks.
+    std::string Text() const;
+    void SetText(const std::string& text);
+    int Count() const { return static_cast<int>(FLines.size()); }
+    const std::string& operator[](int index) const { return FLines.at(static_cast<size_t>(index)); }
+
+  private:
+    friend class TEasyQuery;
+    explicit TSQLStrings(TEasyQuery& query) : FQuery(query) {}
+    void Change(std::vector<std::string> lines);
+
+    TEasyQuery& FQuery;
+    std::vector<std::string> FLines;
+  };
+
+  explicit TEasyQuery(const void* owner = nullptr);
+  ~TEasyQuery() override;
+
+  TSQLStrings& SQL() { return FSQL; }
+  const TSQLStrings& SQL() const { return FSQL; }
+  // The text as last executed, parameters left by name.
+  const std::string& Text() const { return FText; }
+
+  bool ParamCheck() const { return FParamCheck; }
+  void SetParamCheck(bool value);
+  TParams& Params() { return FParams; }
+  // Copies the values of the parameters of the same names, and closes.
+  void SetParams(const TParams& params);
+  TParam& ParamByName(const std::string& name) { return FParams.ParamByName(name); }
+  int ParamCount() const { return FParams.Count(); }
+
+  // An editable result is asked for; only a plain SELECT of one table gives one.
+  bool RequestLive = false;
+
+  // Unbound parameters take the fields of the same name of the source's
+  // dataset (native 1056 for a source on this query itself).
+  TDataSource* DataSource() const { return FDataLink.DataSource(); }
+  void SetDataSource(TDataSource* source);
+
+  // Runs a statement that produces no rows. Statements that change data are
+  // refused for now; a SELECT runs and its result is dropped.
+  void ExecSQL();
+  // The rows the last statement changed; -1 until one reports a count.
+  int RowsAffected() const { return FRowsAffected; }
+  // The engine's version: always "6.50 ".
+  static std::string CurrentVersion() { return "6.50 "; }
+
+  // The value of result column n (the n-th field) in the current row, as the
+  // engine holds it.
+  void GetResultFieldValue(int n, TETblDataValue& value);
+  // The root of the open result, null while closed.
+  TEasyAO* ResultAO() const { return FRootAO.get(); }
+
+protected:
+  void OpenCursor() override;
+  void CloseCursor() override;
+
+private:
+  // Reopens the query when the source's dataset opens or moves.
+  class TEasyQueryDataLink : public TDataLink {
+  public:
+    explicit TEasyQueryDataLink(TEasyQuery& query) : FQuery(query) {}
+
+  protected:
+    void ActiveChanged() override { Reopen(); }
+    void DataSetChanged() override { Reopen(); }
+    void DataSetScrolled(int distance) override { Reopen(); }
+
+  private:
+    void Reopen();
+    TEasyQuery& FQuery;
+  };
+
+  void SQLChanged();
+  void BindParamsFromDataSource();
+  // Parses FText; the commands stay with FSQLProcessor.
+  void Prepare();
+  // Frees the tree (and a temporary result with it) and the parsed text.
+  void FreeResult();
+
+  std::unique_ptr<TSQLScriptProcessor> FSQLProcessor;
+  std::string FText;
+  TEasyQueryDataLink FDataLink;
+  TParams FParams;
+  // Parameters that take their values from the data source.
+  std::vector<std::string> FSourceParams;
+  int FRowsAffected = -1;
+  std::unique_ptr<TEasyAO> FRootAO;
+  // Table columns of the result's fields, for GetResultFieldValue.
+  std::vector<int> FResultColumns;
+  std::string FOwnTableName;
+  TSQLStrings FSQL;
+  bool FParamCheck = true;
+};

@@ -1,0 +1,17 @@
+// Sub-queries of expressions and the other reads an expression makes
+// outside its rows, run through queries on the owning query's database.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/sql/expr/etbl_row_source.h"
+
+class TEasyQuery;
+
+// Runs sqlText as a query on owner's session, database and file; the result
+// holds the first column of its rows.
+std::unique_ptr<TETblSubQueryResult> OpenQuerySubQuery(TEasyQuery& owner, const std::string& sqlText);
+// The last auto-increment value handed out in a table of owner's database.
+int32_t QueryLastAutoInc(TEasyQuery& owner, const std::string& tableName, const std::string& password);

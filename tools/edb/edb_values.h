@@ -1,0 +1,18 @@
+// How edb writes values: the text of a value of a column type from its
+// stored bytes (dates as YYYY-MM-DD, times as HH:MM:SS, numbers with "."
+// whatever the locale, money with two to four decimals, binary values in
+// hexadecimal), and CSV fields (RFC 4180). export and sql share them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/db/field_type.h"
+
+// The UTF-8 text of a value of the type from its stored bytes: size bytes,
+// texts ending at their terminator when they have one.
+std::string ValueText(TFieldType type, const uint8_t* bytes, size_t size);
+// Appends a field to a CSV line, quoted when it holds a separator, a quote
+// or a line break.
+void AppendCsvField(std::string& line, bool first, const std::string& text);
