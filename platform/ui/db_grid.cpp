@@ -3,10 +3,12 @@
 
 #include <QColor>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <algorithm>
 
 #include "platform/db/field.h"
 #include "platform/ui/application.h"
+#include "platform/ui/dialog_service.h"
 #include "platform/ui/qt_text.h"
 
 TDBGridModel::TDBGridModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -222,6 +224,14 @@ void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
   QTableView::currentChanged(current, previous);
   if (FFollowing || !current.isValid() || current.row() == FModel.CurrentRow()) return;
   Guarded([this, row = current.row()] { FModel.MoveTo(row); })();
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent* event) {
+  TDataSet* dataSet = FModel.DataSource() ? FModel.DataSource()->DataSet() : nullptr;
+  if (event->key() != Qt::Key_Delete || event->modifiers() != Qt::ControlModifier || !dataSet ||
+      !dataSet->Active() || dataSet->IsEmpty() || !dataSet->CanModify())
+    return QTableView::keyPressEvent(event);
+  if (DialogService().Question("Excluir registro?", "Confirma") == TDialogAnswer::Yes) dataSet->Delete();
 }
 
 // Each column as wide as its field's values or its title, whichever is wider.

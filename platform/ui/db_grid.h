@@ -6,7 +6,7 @@
 // row selected and kept visible without the focus), and clicking a row makes
 // it the dataset's current row. Data cells alternate aqua (odd record
 // numbers, the first row included) and white; the selected row keeps the
-// highlight colour.
+// highlight colour. Ctrl+Delete deletes the current row after a question.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -101,6 +101,7 @@ public:
 
 protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   void ShowCurrentRow(int row);

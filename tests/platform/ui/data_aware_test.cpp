@@ -13,6 +13,7 @@
 #include "platform/ui/balloon_hint.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/db_grid.h"
+#include "platform/ui/scripted_dialog_service.h"
 #include "platform/sys/calendar.h"
 #include "platform/text/format_settings.h"
 #include "tests/support/pinned_locale.h"
@@ -99,10 +100,21 @@ TEST_F(TDataAwareTest, TheGridAndTheDatasetFollowEachOther) {
   EXPECT_EQ(model.data(model.index(7, 0), Qt::DisplayRole).toString(), "OUTRO NOME");
   Table.AppendRecord({"NOVO"});
   EXPECT_EQ(model.rowCount(), 51);
+  // Ctrl+Delete asks first.
+  TScriptedDialogService dialogs;
+  SetDialogService(&dialogs);
+  dialogs.QueueAnswer(TDialogAnswer::No);
+  QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(model.rowCount(), 51);
+  dialogs.QueueAnswer(TDialogAnswer::Yes);
+  QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
+  SetDialogService(nullptr);
+  EXPECT_EQ(model.rowCount(), 50);
+  EXPECT_EQ(dialogs.Shown().size(), 2u);
   Table.Close();
   EXPECT_EQ(model.rowCount(), 0);
   Table.Open();
-  EXPECT_EQ(model.rowCount(), 51);
+  EXPECT_EQ(model.rowCount(), 50);
 }
 
 TEST_F(TDataAwareTest, BoundBoxesKeepTypingOnlyWhileTheRowIsEdited) {
