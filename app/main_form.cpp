@@ -245,8 +245,10 @@ void TMainForm::BuildButtons(QWidget* panel) {
     auto* b = new QPushButton(QString::fromUtf8(caption), panel);
     b->setFixedSize(width, 35);
     b->setFont(Bold(font(), 13));
+    // Blue while enabled; a disabled button keeps the grey text.
     QPalette palette = b->palette();
-    palette.setColor(QPalette::ButtonText, Qt::blue);
+    palette.setColor(QPalette::Active, QPalette::ButtonText, Qt::blue);
+    palette.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::blue);
     b->setPalette(palette);
     if (withPicture) b->setIcon(style()->standardIcon(picture));
     row->addWidget(b);
