@@ -9,7 +9,9 @@
 //      posted (SQLite: the same UPDATEs in autocommit, synchronous off),
 //      the engine's last writes included; once on a freshly opened table
 //      and once after every record was read (the table in the data
-//      manager's cache).
+//      manager's cache);
+//   3. 1 000 Locates of customers by CPF through an index on the CPF
+//      (SQLite: SELECT * by CPF through an index on it, reading one row).
 // Prints the figures, then "ratio NAME VALUE" lines and the resident
 // memory of both walks.
 //
@@ -23,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -195,6 +198,51 @@ double EditEngine(const std::string& fileName, int64_t customers, bool warm) {
   });
 }
 
+// The index on the CPF is declared in memory and every record read once (as
+// the register's grid has them) before the clock starts.
+double LocateEngine(const std::string& fileName, const std::vector<std::string>& cpfs) {
+  TEasyDatabase database;
+  database.SetDatabaseName("Bench");
+  database.SetDatabaseFileName(fileName);
+  database.Open();
+  TRudeVivor table;
+  table.SetDatabaseName("Bench");
+  table.SetTableName(kCustomerTableName);
+  table.Open();
+  table.DataManager()->AddIndex("IX_CPF", "CPF", true, "", "", 0);
+  for (table.First(); !table.Eof(); table.Next()) {
+  }
+  size_t found = 0;
+  const double seconds = Seconds([&] {
+    for (const std::string& cpf : cpfs)
+      if (table.Locate("CPF", {cpf}, 0) && table.FieldByName("CPF").AsString() == cpf) ++found;
+  });
+  if (found != cpfs.size()) throw std::runtime_error("the engine did not locate every CPF");
+  return seconds;
+}
+
+double LocateSqlite(const std::string& fileName, const std::vector<std::string>& cpfs) {
+  sqlite3* db = nullptr;
+  sqlite3_open(fileName.c_str(), &db);
+  sqlite3_exec(db, (std::string("CREATE INDEX IF NOT EXISTS IX_CPF ON ") + kCustomerTableName + " (CPF)").c_str(),
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt* select = nullptr;
+  sqlite3_prepare_v2(db, (std::string("SELECT * FROM ") + kCustomerTableName + " WHERE CPF = ?").c_str(), -1,
+                     &select, nullptr);
+  size_t found = 0;
+  const double seconds = Seconds([&] {
+    for (const std::string& cpf : cpfs) {
+      sqlite3_bind_text(select, 1, cpf.data(), static_cast<int>(cpf.size()), SQLITE_STATIC);
+      if (sqlite3_step(select) == SQLITE_ROW && sqlite3_column_bytes(select, 0) >= 0) ++found;
+      sqlite3_reset(select);
+    }
+  });
+  sqlite3_finalize(select);
+  sqlite3_close(db);
+  if (found != cpfs.size()) throw std::runtime_error("SQLite did not find every CPF");
+  return seconds;
+}
+
 double EditSqlite(const std::string& fileName, int64_t customers) {
   const int64_t step = std::max<int64_t>(customers / kEdits, 1);
   sqlite3* db = nullptr;
@@ -221,7 +269,13 @@ int Run(int64_t customers) {
   TTempDir dir;
   const std::string engineFile = dir.File("customers.edb"), sqliteFile = dir.File("customers.sqlite");
   std::printf("dataset_bench: %lld customers in %s\n", static_cast<long long>(customers), dir.Path().c_str());
+  // The CPFs of customers spread over the table, for step 3.
+  std::vector<std::string> cpfs;
   {
+    const std::vector<TFieldDef>& columns = CustomerColumns();
+    size_t cpfColumn = 0;
+    while (columns[cpfColumn].Name != "CPF") ++cpfColumn;
+    const int64_t step = std::max<int64_t>(customers / kEdits, 1);
     TEngineCustomerFile engine(engineFile, true);
     TSqliteCustomerFile sqlite(sqliteFile);
     sqlite.CreateTable();
@@ -229,6 +283,8 @@ int Run(int64_t customers) {
     TCustomerGenerator generator(kBenchSeed);
     for (int64_t n = 1; n <= customers; ++n) {
       const TCustomer customer = generator.Next();
+      if (n % step == 0 && static_cast<int>(cpfs.size()) < kEdits)
+        cpfs.push_back(std::get<std::string>(customer[cpfColumn]));
       engine.Append(customer, static_cast<uint32_t>(n));
       sqlite.Append(customer, static_cast<uint32_t>(n));
     }
@@ -254,11 +310,15 @@ int Run(int64_t customers) {
   const double warmEdits = EditEngine(engineFile, customers, true);
   const double sqliteAgain = EditSqlite(sqliteFile, customers);
   PrintComparison("   the same, table cached", warmEdits, sqliteAgain, 2.0);
+  const double engineLocates = LocateEngine(engineFile, cpfs);
+  const double sqliteLocates = LocateSqlite(sqliteFile, cpfs);
+  PrintComparison("3. 1000 Locates by an indexed CPF", engineLocates, sqliteLocates, 2.0);
 
   std::printf("ratio walk %.3f\n", engine.at("walk") / sqlite.at("walk"));
   std::printf("ratio walk_again %.3f\n", engine.at("again") / sqlite.at("again"));
   std::printf("ratio edits %.3f\n", engineEdits / sqliteEdits);
   std::printf("ratio edits_cached %.3f\n", warmEdits / sqliteAgain);
+  std::printf("ratio locate %.3f\n", engineLocates / sqliteLocates);
   std::printf("rss_kb engine_walk %.0f\nrss_kb sqlite_walk %.0f\n", engine.at("rss"), sqlite.at("rss"));
   return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "engine/access/easy_database.h"
 #include "engine/access/easy_database_handle.h"
+#include "engine/access/easy_master_data_link.h"
 #include "engine/access/easy_session.h"
 #include "engine/errors/etbl_exception.h"
 #include "engine/storage/table/easy_data_manager.h"
@@ -30,7 +31,15 @@ TEasySession& TEasyDataset::LockingSession() const {
   return TEasySessionList::Instance().GetSession(FSessionName);
 }
 
-TEasyDataset::TEasyDataset(const void* owner) : FOwner(owner) {
+TEasyDataset::TEasyDataset(const void* owner)
+    : FOwner(owner),
+      FilterParser(std::make_unique<TSearchParser>(this)),
+      MasterDetailParser(std::make_unique<TSearchParser>(this)),
+      FindParser(std::make_unique<TSearchParser>(this)),
+      FMasterLink(std::make_unique<TEasyMasterDataLink>()) {
+  FMasterLink->OnMasterChange = [this] { MasterChanged(); };
+  FMasterLink->OnMasterDisable = [this] { MasterDisabled(); };
+  FMasterLink->DetailActive = [this] { return Active(); };
   TEasySessionList& list = TEasySessionList::Instance();
   if (TEasySession* session = list.AutoNamedSessionOf(owner)) FSessionName = session->SessionName();
   list.RegisterDataset(this);
@@ -244,6 +253,7 @@ void TEasyDataset::InternalOpen() {
     FRecInfoSize = DMHandle->Layout().recInfoBufferSize;
     FRecordSize = FRecInfoSize + kBookmarkAreaSize + CalcFieldsSize();
     OpenCurrentIndex();
+    UpdateMasterDetailCondition();
   } catch (...) {
     FFreezeVisibleRecordCount = 0;
     throw;
@@ -254,6 +264,8 @@ void TEasyDataset::InternalOpen() {
 void TEasyDataset::InternalClose() {
   DropBlobCaches();
   DestroyFields();
+  FMasterDetailActive = false;
+  IsRanged = false;
   CloseTable();
   FFreezeVisibleRecordCount = 0;
 }
@@ -336,12 +348,7 @@ int64_t TEasyDataset::GetTablePositionByID(uint32_t id, bool returnPhysRecNo) {
       if (idAt(r) == id) recNo = r;
   }
   if (recNo < 0 || returnPhysRecNo) return recNo;
-  const int64_t indexPosition = currentIndex < 0 ? recNo : DMHandle->aaFindIndexValue(currentIndex, recNo);
-  if (FVisible != &FVisibleRecords || indexPosition < 0) return indexPosition;
-  // A narrowed list keeps the index order: its index positions ascend.
-  const auto at = std::lower_bound(FVisibleIndexPositions.begin(), FVisibleIndexPositions.end(), indexPosition);
-  if (at == FVisibleIndexPositions.end() || *at != indexPosition) return -1;
-  return at - FVisibleIndexPositions.begin();
+  return VisiblePositionOf(recNo);
 }
 
 // Moves to the record of the ID. A record that is not there leaves the
@@ -546,6 +553,8 @@ TRecordBuffer TEasyDataset::SourceBuffer() {
     case dsInsert:
     case dsNewValue:
       return ActiveBuffer();
+    case dsSetKey:
+      return KeyBuffer(FKeyBuffer).Record.data();
     case dsCalcFields:
       return CalcBuffer();
     case dsFilter:

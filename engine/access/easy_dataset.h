@@ -11,24 +11,33 @@
 // whole through a per-field stream cache (easy_blob_stream.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "engine/filter/search_parser.h"
 #include "engine/sql/expr/etbl_data_value.h"
 #include "engine/storage/index/index_order.h"
 #include "platform/db/dataset.h"
 
 class TEasyDatabase;
+class TDataSource;
 class TEasyDatabaseHandle;
 class TEasyDataManager;
+class TEasyMasterDataLink;
 class TEasySession;
 class TETblEvalDataSet;
 class TETblExpression;
 class TMemoryStream;
 
-class TEasyDataset : public TDataSet {
+// The search modes of GetMatchedRecordsArray: every match, only their
+// number, only the first.
+enum TMatchMode { mmArray, mmCount, mmFirst };
+
+class TEasyDataset : public TDataSet, public TFilterDataSet {
 public:
   explicit TEasyDataset(const void* owner = nullptr);
   ~TEasyDataset() override;
@@ -72,6 +81,73 @@ public:
   void SetFieldData(TField& field, const void* buffer) override;
   std::unique_ptr<TStream> CreateBlobStream(TField& field, TBlobStreamMode mode) override;
   void Post() override;
+  void Cancel() override;
+
+  // The filter text applies while Filtered is set and the text is not blank;
+  // changing the text or the options of a filtered dataset shows the new
+  // selection from its first record.
+  void SetFilter(const std::string& text) override;
+  void SetFiltered(bool value) override;
+  void SetFilterOptions(TFilterOptions value) override;
+  // With Filtered off, the find operations navigate plainly instead of
+  // searching by the filter text.
+  bool BDELikeFilter = false;
+
+  // Key search on the current index: SetKey (cleared) or EditKey enter the
+  // set-key state, in which the fields of the current index are written
+  // into the key; Post (or a move) ends it. GotoKey moves to the first
+  // record whose key equals it (over KeyFieldCount fields, all of the index
+  // when 0); GotoNearest to the first at or after it (after it with
+  // KeyExclusive). FindKey and FindNearest set the key from values in the
+  // index's column order first.
+  void SetKey();
+  void EditKey();
+  bool GotoKey();
+  void GotoNearest();
+  bool FindKey(const std::vector<TVariant>& values);
+  void FindNearest(const std::vector<TVariant>& values);
+  int32_t KeyFieldCount() const;
+  void SetKeyFieldCount(int32_t value);
+  bool KeyExclusive() const;
+  void SetKeyExclusive(bool value);
+
+  // Ranges of the current index: the bounds are keys edited like the search
+  // key; an exclusive bound leaves out the records equal to it.
+  void SetRangeStart();
+  void SetRangeEnd();
+  void EditRangeStart();
+  void EditRangeEnd();
+  void ApplyRange();
+  void CancelRange();
+  void SetRange(const std::vector<TVariant>& startValues, const std::vector<TVariant>& endValues);
+
+  // Fields are separated by "," or ";"; a null key value finds nothing.
+  // Through an index on a key column when there is one.
+  bool Locate(const std::string& keyFields, const std::vector<TVariant>& keyValues,
+              TLocateOptions options) override;
+  std::vector<TVariant> Lookup(const std::string& keyFields, const std::vector<TVariant>& keyValues,
+                               const std::string& resultFields) override;
+
+  // Master-detail: the dataset shows the records whose current index's
+  // leading columns equal the master fields (";"-separated names) of the
+  // master source's current record; new records take the master's values.
+  TDataSource* MasterSource() const;
+  void SetMasterSource(TDataSource* source);
+  const std::string& MasterFields() const;
+  void SetMasterFields(const std::string& value);
+
+  // The search primitives, shared with the filter parser. A comparison on
+  // a column that leads an index (ascending, with the case rule of the
+  // options) is answered by binary search in it, others by a scan.
+  TFilterField FilterFieldByName(const std::string& name) override;
+  int32_t PhysicalRecordCount() override;
+  void GetMatchedRecords(const TSearchOperation& operation, TFilterOptions options, TBitsArray& bits) override;
+  bool IsRecordMatches(const TSearchOperation& operation, TFilterOptions options, TETblRowSource& record) override;
+  // The number of matching records; with mmArray and mmFirst their physical
+  // numbers (in the answering index's order) go into records. LIKE is
+  // refused.
+  int64_t GetMatchedRecordsArray(const TSearchOperation& operation, TFilterOptions options, TMatchMode mode,
+                                 std::vector<int32_t>* records);
 
   // The table: opened for the length of a call when the dataset is closed.
   void OpenTable();
@@ -178,6 +254,8 @@ protected:
   void OpenCursor() override;
   void CloseCursor() override;
   void CloseBlob(TField& field) override;
+  bool FindRecord(bool restart, bool goForward) override;
+  void DoOnNewRecord() override;
 
   // Joining the database: reason bits of FDBFlags; the dataset holds its
   // database while any is set.
@@ -199,6 +277,17 @@ private:
     std::unique_ptr<TMemoryStream> Stream;
     TBlobStreamMode Mode = bmRead;
   };
+
+  // A key: a record image with the values to search for, whether it was
+  // changed, whether its bound is exclusive, and how many index columns it
+  // uses (0 all).
+  struct TKeyBuffer {
+    bool Modified = false;
+    bool Exclusive = false;
+    int32_t FieldCount = 0;
+    std::vector<uint8_t> Record;
+  };
+  enum { kbSearch, kbRangeStart, kbRangeEnd, kbSaved };
 
   static constexpr int32_t kBookmarkAreaSize = 8;  // record ID, flag, padding
   static constexpr int kCalculatedField = -2;
@@ -235,6 +324,59 @@ private:
   void ApplyDistinct(std::vector<uint8_t>& on);
   // The record the SQL condition is evaluated on, for GetFieldValue.
   bool EvaluateSQLFilter();
+  // The records of the filter and the master-detail condition, ANDed; false
+  // when neither applies.
+  bool ConditionRecords(std::vector<uint8_t>& on);
+  bool FilterApplies() const;
+  // Prepares a parser for a text and options unless it holds them already.
+  void PrepareParser(TSearchParser& parser, const std::string& text, TFilterOptions options);
+  // The positions [first, last) of the current index's order inside the
+  // range.
+  void RangePositions(const TIndexOrder& order, int64_t& first, int64_t& last);
+
+  // Searching: the index answering a comparison (-1 none), where its
+  // matches stand in that index's order, and the visible position of a
+  // physical record (-1 when not visible).
+  int MatchingIndex(const TSearchOperation& operation, TFilterOptions options);
+  std::vector<std::pair<int64_t, int64_t>> MatchingPositions(int indexNo, const TSearchOperation& operation,
+                                                            TFilterOptions options);
+  int64_t VisiblePositionOf(int64_t recNo);
+  int64_t VisiblePositionAt(int64_t indexPosition) const;
+  // Where every physical record stands in the current index's order, made
+  // once per change of the table: Locate's answer needs no search then.
+  const std::vector<int32_t>& IndexPositions();
+  // The physical record the conditions select first in the view, -1 none.
+  int64_t InternalLocate(const std::vector<TSearchOperation>& conditions, TFilterOptions options);
+  // The comparisons "key = value" of Locate and Lookup through the filter
+  // language; false when a value is null.
+  bool PrepareLocate(const std::string& keyFields, const std::vector<TVariant>& keyValues, TFilterOptions options,
+                     TSearchParser& parser);
+  // Makes a visible position current, with the scroll events.
+  void MoveToPosition(int64_t position);
+
+  // Key buffers.
+  TKeyBuffer& KeyBuffer(int n) { return FKeyBuffers[static_cast<size_t>(n)]; }
+  void InitKeyBuffer(TKeyBuffer& key);
+  void EditKeyBuffer(int n, bool clear);
+  // Leaves the set-key state keeping (commit) or dropping the edits.
+  void PostKeyBuffer(bool commit);
+  void SetKeyValues(const std::vector<TVariant>& values);
+  // The current index's columns a key compares.
+  int KeyColumns(const TKeyBuffer& key);
+  // The first position of the visible list whose key is not below the key
+  // (above it with after), and whether the key there equals it.
+  int64_t SearchKey(const TKeyBuffer& key, bool after, bool& equal);
+  void SetRangeBuffer(int n, bool clear);
+
+  // Master-detail notices from the link.
+  void MasterChanged();
+  void MasterDisabled();
+  // The master-detail text for the master's current record; empty when the
+  // condition does not apply.
+  std::string MasterDetailText();
+  // Prepares the master-detail condition for the master's current record,
+  // or turns it off.
+  void UpdateMasterDetailCondition();
   int64_t PhysRecNoAt(int64_t position) const { return (*FVisible)[static_cast<size_t>(position)]; }
   int64_t VisibleCount() const { return FVisible ? static_cast<int64_t>(FVisible->size()) : 0; }
   void CheckRequiredTableFields(const uint8_t* buffer);
@@ -286,6 +428,25 @@ private:
   // The record being tested while the list is built, and its number.
   const uint8_t* FEvalImage = nullptr;
   int64_t FEvalRecNo = -1;
+  std::unique_ptr<TSearchParser> FilterParser, MasterDetailParser, FindParser;
+  bool FMasterDetailActive = false;
+  std::unique_ptr<TEasyMasterDataLink> FMasterLink;
+  // Where the records stand in the current index's order, for the table
+  // state and index it was made for.
+  std::vector<int32_t> FIndexPositions;
+  int32_t FIndexPositionsState = 0;
+  int FIndexPositionsIndex = -2;
+  // Values of one column read by index searches, for the table state they
+  // were read in: the first probes of every binary search are the same.
+  std::unordered_map<int32_t, TETblDataValue> FProbeValues;
+  int32_t FProbeField = -3;
+  int32_t FProbeState = 0;
+  std::vector<uint8_t> FFoundBits;  // the find condition's records
+  int32_t FFoundState = 0;          // the table state they were found in
+  bool FFoundReady = false;
+  std::array<TKeyBuffer, 4> FKeyBuffers;
+  int FKeyBuffer = kbSearch;  // the buffer edited in the set-key state
+  bool IsRanged = false;
   int64_t tablePosition = -1;
   uint32_t FPositionID = 0;  // the record ID at tablePosition while the list is unchanged; 0 unknown
   int32_t FCurrentRecordID = -1;

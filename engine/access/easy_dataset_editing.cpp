@@ -25,6 +25,15 @@ void TEasyDataset::SetFieldData(TField& field, const void* buffer) {
   TRecordBuffer record = SourceBuffer();
   if (!record) throw ETblException(1085, Name);
   const int fieldNo = ColumnOf(field);
+  // A key holds the columns of the current index only.
+  if (state == dsSetKey) {
+    bool indexed = field.FieldNo() > 0 && fieldNo != kCalculatedField;
+    if (indexed && currentIndex >= 0) {
+      const std::vector<int32_t>& columns = DMHandle->IndexHeaders()[static_cast<size_t>(currentIndex)].indexFields;
+      indexed = std::find(columns.begin(), columns.end(), fieldNo) != columns.end();
+    }
+    if (!indexed) throw ETblException(1086, Name, {field.DisplayName()});
+  }
   if (fieldNo == kCalculatedField) {
     uint8_t* slot = record + FRecInfoSize + kBookmarkAreaSize + field.Offset();
     slot[0] = buffer != nullptr;
@@ -128,11 +137,6 @@ void TEasyDataset::CheckKeys(uint8_t* buffer, const char* operation, bool unique
 }
 
 // ---------------------------------------------------------------- storing
-
-void TEasyDataset::Post() {
-  TSessionLock lock(LockingSession());
-  TDataSet::Post();
-}
 
 void TEasyDataset::InternalPost() {
   TSessionLock lock(LockingSession());

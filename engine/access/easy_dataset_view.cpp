@@ -143,7 +143,8 @@ void TEasyDataset::SetDistinct(const std::string& fields) {
 }
 
 bool TEasyDataset::ViewNarrowed() const {
-  return FSQLFilterExpr || FSQLFirstRowNo != -1 || FSQLTopRowCount != -1 || !FDistinctFields.empty();
+  return FMasterDetailActive || FilterApplies() || IsRanged || FSQLFilterExpr || FSQLFirstRowNo != -1 ||
+         FSQLTopRowCount != -1 || !FDistinctFields.empty();
 }
 
 // Whether the record in FEvalImage satisfies the SQL condition: only a true
@@ -223,25 +224,33 @@ void TEasyDataset::CreateVisibleRecordsList() {
   // one is known by its name.
   if (!FCurrentIndexName.empty()) currentIndex = DMHandle->InternalGetIndexNo(FCurrentIndexName);
   const int64_t records = DMHandle->RecordCount();
+  auto currentOrder = [&]() -> const TIndexOrder& {
+    if (currentIndex >= 0) return DMHandle->IndexOrder(currentIndex);
+    FPhysicalOrder.resize(static_cast<size_t>(records));
+    std::iota(FPhysicalOrder.begin(), FPhysicalOrder.end(), 0);
+    return FPhysicalOrder;
+  };
+  // The steps in turn switch records off: the filter and master-detail
+  // condition, the range, the SQL condition, DISTINCT; the walk along the
+  // index applies the first row and TOP.
   std::vector<uint8_t> on;
+  int64_t rangeFirst = 0, rangeLast = records;
   if (ViewNarrowed()) {
-    on.assign(static_cast<size_t>(records), 1);
+    if (!ConditionRecords(on)) on.assign(static_cast<size_t>(records), 1);
+    const TIndexOrder& order = currentOrder();
+    RangePositions(order, rangeFirst, rangeLast);
+    for (int64_t p = 0; p < records; ++p)
+      if (p < rangeFirst || p >= rangeLast) on[static_cast<size_t>(order[static_cast<size_t>(p)])] = 0;
     if (FSQLFilterExpr) ApplySQLFilter(on);
     if (!FDistinctFields.empty()) ApplyDistinct(on);
   }
-  const TIndexOrder* order;
-  if (currentIndex >= 0) {
-    order = &DMHandle->IndexOrder(currentIndex);
-  } else {
-    FPhysicalOrder.resize(static_cast<size_t>(records));
-    std::iota(FPhysicalOrder.begin(), FPhysicalOrder.end(), 0);
-    order = &FPhysicalOrder;
-  }
+  const TIndexOrder* order = &currentOrder();
   if (ViewNarrowed()) {
     FVisibleRecords.clear();
     FVisibleIndexPositions.clear();
     int64_t row = 0;
-    for (size_t position = 0; position < order->size(); ++position) {
+    for (int64_t p = rangeFirst; p < rangeLast; ++p) {
+      const size_t position = static_cast<size_t>(p);
       const int32_t recNo = (*order)[position];
       if (!on[static_cast<size_t>(recNo)]) continue;
       ++row;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/sql/expr/etbl_value_convert.h"
+#include "engine/storage/table/easy_data_manager.h"
 #include "platform/sys/calendar.h"
 
 void ReadRecordValue(const TRecordLayout& layout, const std::vector<TFieldHeader>& fields, const uint8_t* image,
@@ -106,4 +107,27 @@ void WriteRecordValue(const TRecordLayout& layout, const std::vector<TFieldHeade
     }
   }
   layout.SetNull(image, fieldNo, null);
+}
+
+int32_t TRecordRow::FieldCount() const { return static_cast<int32_t>(FManager.Fields().size()); }
+
+std::string TRecordRow::FieldName(int32_t fieldNo) const {
+  return fieldNo == -1 ? FManager.TableHeader().sequenceName : FManager.Fields().at(static_cast<size_t>(fieldNo)).Name;
+}
+
+std::string TRecordRow::FieldTableName(int32_t) const { return FManager.TableName(); }
+
+TFieldType TRecordRow::FieldType(int32_t fieldNo) const {
+  return fieldNo == -1 ? ftAutoInc : FManager.Fields().at(static_cast<size_t>(fieldNo)).Type;
+}
+
+int32_t TRecordRow::FieldSize(int32_t fieldNo) const {
+  return fieldNo == -1 ? 4 : FManager.Fields().at(static_cast<size_t>(fieldNo)).Size;
+}
+
+void TRecordRow::GetFieldValue(int32_t fieldNo, TETblDataValue& value) {
+  const TFieldType type = FieldType(fieldNo);
+  if (fieldNo < 0 || !IsBlobType(type) || FManager.Layout().IsNull(FImage, fieldNo))
+    return ReadRecordValue(FManager.Layout(), FManager.Fields(), FImage, fieldNo, value);
+  value.SetAsString(FManager.aaReadBLOBValue(fieldNo, FRecNo), type);
 }

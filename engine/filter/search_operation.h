@@ -9,14 +9,12 @@
 
 #include "engine/sql/expr/etbl_data_value.h"
 #include "engine/sql/expr/etbl_row_source.h"
+#include "platform/db/filter_options.h"
 
 enum TSearchOperator : uint8_t { soEQ, soNEQ, soLTE, soGTE, soLT, soGT, soLike, soNotLike, soIsNull, soIsNotNull };
 
 enum TBoolOperator : uint8_t { boNone, boNot, boAnd, boOr, boOpenParenthesis, boCloseParenthesis };
 
-// A set of filter options.
-using TFilterOptions = uint8_t;
-enum TFilterOption : uint8_t { foCaseInsensitive = 1, foNoPartialCompare = 2 };
 
 struct TSearchOperation {
   TBoolOperator BoolOp = boNone;

@@ -275,12 +275,7 @@ void TEasyAO::Materialize(bool isRoot) {
   TETblDataValue value;
   FResultDataset->FreezeVisibleRecords();
   for (RowsFirst(); !RowsEof(); RowsNext()) {
-    if (FFilterExpr) {
-      const TETblDataValue& accept = FFilterExpr->GetDataValue(FFilterContext);
-      if (accept.IsNull) continue;
-      if (accept.DataType != ftBoolean) throw ETblException(47, "", {static_cast<int64_t>(accept.DataType)});
-      if (!accept.AsBoolean()) continue;
-    }
+    if (!AcceptRow()) continue;
     FResultDataset->DirectInsert();
     for (size_t k = 0; k < columns.size(); ++k) {
       ReadLink(FFieldLinks[static_cast<size_t>(columns[k])], value);
@@ -314,6 +309,14 @@ void TEasyAO::Materialize(bool isRoot) {
 }
 
 // ---------------------------------------------------------------- rows
+
+bool TEasyAO::AcceptRow() {
+  if (!FFilterExpr) return true;
+  const TETblDataValue& accept = FFilterExpr->GetDataValue(FFilterContext);
+  if (accept.IsNull) return false;
+  if (accept.DataType != ftBoolean) throw ETblException(47, "", {static_cast<int64_t>(accept.DataType)});
+  return accept.AsBoolean();
+}
 
 void TEasyAO::ReadLink(const TETblFieldLink& link, TETblDataValue& value) {
   if (link.IsExpression) {

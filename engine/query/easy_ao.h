@@ -124,6 +124,9 @@ protected:
   virtual bool RowsEof() = 0;
   // A column of the row being produced.
   virtual void ReadLink(const TETblFieldLink& link, TETblDataValue& value);
+  // Whether the operator's own condition keeps the row being produced: a
+  // NULL or false result drops it (native 47 when it is not Boolean).
+  virtual bool AcceptRow();
   // Binds an expression of the operator to the columns it reads; returns the
   // context it is evaluated with.
   virtual TETblEvalDataSet* BindExpression(TETblExpression& expression);

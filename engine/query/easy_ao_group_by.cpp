@@ -1,8 +1,10 @@
-// TEasyAOGroupBy: its columns, the select list it accepts, and the walk that
-// cuts the child's rows into groups.
+// TEasyAOGroupBy: its columns, the select list it accepts, and the pass that
+// gathers the child's rows into groups.
 #include "engine/query/easy_ao_group_by.h"
 
 #include <algorithm>
+#include <numeric>
+#include <unordered_map>
 
 #include "engine/errors/etbl_exception.h"
 #include "engine/sql/command/easy_sql_select.h"
@@ -21,7 +23,6 @@ TEasyAOGroupBy::TEasyAOGroupBy(TEasyQuery& query, std::unique_ptr<TEasyAO> child
     if (count > 1) throw ETblException(1057, "", {item.FieldName});
     FFields.push_back(numbers[0]);
   }
-  FGroupValues.resize(FFields.size());
 }
 
 void TEasyAOGroupBy::SetResultFields(const TEasySQLSelect& select) {
@@ -56,63 +57,82 @@ TETblEvalDataSet* TEasyAOGroupBy::BindExpression(TETblExpression& expression) {
   return nullptr;
 }
 
-void TEasyAOGroupBy::Execute(bool isRoot) {
-  // The child delivers its rows ordered on the GROUP BY columns.
-  std::vector<int> childFields;
-  for (int fieldNo : FFields) childFields.push_back(FFieldLinks[static_cast<size_t>(fieldNo)].FieldNo);
-  if (!childFields.empty()) FLeftAO->SetIndex(childFields, std::vector<bool>(childFields.size(), false));
-  TEasyAO::Execute(isRoot);
+std::unique_ptr<TETblExpression> TEasyAOGroupBy::Copy(const TETblExpression& expression) {
+  auto copy = std::make_unique<TETblExpression>(expression.RootNode()->Clone());
+  BindExpression(*copy);
+  copy->Init();
+  return copy;
 }
 
-std::vector<TETblExpression*> TEasyAOGroupBy::Aggregating() {
-  std::vector<TETblExpression*> expressions;
-  for (TETblFieldLink& link : FFieldLinks)
-    if (link.IsExpression && link.Expr) expressions.push_back(link.Expr.get());
-  if (FFilterExpr) expressions.push_back(FFilterExpr.get());
-  return expressions;
+TEasyAOGroupBy::TGroup TEasyAOGroupBy::NewGroup(std::vector<TETblDataValue> values) {
+  TGroup group;
+  group.Values = std::move(values);
+  group.Expressions.resize(FFieldLinks.size());
+  for (size_t i = 0; i < FFieldLinks.size(); ++i)
+    if (FFieldLinks[i].IsExpression) group.Expressions[i] = Copy(*FFieldLinks[i].Expr);
+  if (FFilterExpr) group.Filter = Copy(*FFilterExpr);
+  return group;
 }
 
 void TEasyAOGroupBy::RowsFirst() {
-  FLeftAO->First();
-  FFirstGroup = true;
-  FEOF = false;
-  NextGroup();
+  FGroups.clear();
+  FCurrent = 0;
+  std::unordered_map<std::string, size_t> groupOf;
+  std::vector<TETblDataValue> values(FFields.size());
+  std::string key;
+  for (FLeftAO->First(); !FLeftAO->Eof(); FLeftAO->Next()) {
+    // Rows whose GROUP BY values are the same bytes of the same types are
+    // one group; NULLs make a group of their own.
+    key.clear();
+    for (size_t k = 0; k < FFields.size(); ++k) {
+      FLeftAO->GetFieldValue(FFieldLinks[static_cast<size_t>(FFields[k])].FieldNo, values[k]);
+      key += values[k].IsNull ? 'N' : static_cast<char>(values[k].DataType);
+      if (values[k].IsNull) continue;
+      key += std::to_string(values[k].DataSize()) + ':';
+      key.append(reinterpret_cast<const char*>(values[k].pData()), static_cast<size_t>(values[k].DataSize()));
+    }
+    const auto [slot, added] = groupOf.try_emplace(key, FGroups.size());
+    if (added) FGroups.push_back(NewGroup(values));
+    TGroup& group = FGroups[slot->second];
+    for (const std::unique_ptr<TETblExpression>& expression : group.Expressions)
+      if (expression) expression->Accumulate();
+    if (group.Filter) group.Filter->Accumulate();
+  }
+  // Without GROUP BY an empty input still makes its one group.
+  if (FGroups.empty() && FAllFields) FGroups.push_back(NewGroup({}));
+  // The groups in the order of their values, NULLs first.
+  std::vector<size_t> order(FGroups.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    for (size_t k = 0; k < FFields.size(); ++k) {
+      const TETblCompareResult result = CompareValues(FGroups[a].Values[k], FGroups[b].Values[k], false, false);
+      if (result == ecrLower || result == ecrLeftNull) return true;
+      if (result == ecrGreater || result == ecrRightNull) return false;
+    }
+    return false;
+  });
+  std::vector<TGroup> sorted;
+  for (size_t index : order) sorted.push_back(std::move(FGroups[index]));
+  FGroups = std::move(sorted);
 }
 
-bool TEasyAOGroupBy::SameGroup() {
-  TETblDataValue value;
-  for (size_t k = 0; k < FFields.size(); ++k) {
-    FLeftAO->GetFieldValue(FFieldLinks[static_cast<size_t>(FFields[k])].FieldNo, value);
-    const TETblCompareResult order = CompareValues(value, FGroupValues[k], false, false);
-    if (order != ecrEqual && order != ecrBothNull) return false;
-  }
-  return true;
-}
-
-void TEasyAOGroupBy::NextGroup() {
-  const std::vector<TETblExpression*> expressions = Aggregating();
-  const bool first = FFirstGroup;
-  FFirstGroup = false;
-  if (FLeftAO->Eof()) {
-    // Without GROUP BY an empty input still makes its one group.
-    FEOF = !(first && FAllFields);
-    if (!FEOF)
-      for (TETblExpression* expression : expressions) expression->Init();
-    return;
-  }
-  for (size_t k = 0; k < FFields.size(); ++k)
-    FLeftAO->GetFieldValue(FFieldLinks[static_cast<size_t>(FFields[k])].FieldNo, FGroupValues[k]);
-  for (TETblExpression* expression : expressions) expression->Init();
-  do {
-    for (TETblExpression* expression : expressions) expression->Accumulate();
-    FLeftAO->Next();
-  } while (!FLeftAO->Eof() && SameGroup());
+bool TEasyAOGroupBy::AcceptRow() {
+  const TGroup& group = FGroups[FCurrent];
+  if (!group.Filter) return true;
+  const TETblDataValue& accept = group.Filter->GetDataValue(nullptr);
+  if (accept.IsNull) return false;
+  if (accept.DataType != ftBoolean) throw ETblException(47, "", {static_cast<int64_t>(accept.DataType)});
+  return accept.AsBoolean();
 }
 
 void TEasyAOGroupBy::ReadLink(const TETblFieldLink& link, TETblDataValue& value) {
-  if (link.IsExpression) return TEasyAO::ReadLink(link, value);
-  const int fieldNo = static_cast<int>(&link - FFieldLinks.data());
-  const auto group = std::find(FFields.begin(), FFields.end(), fieldNo);
-  if (group == FFields.end()) return value.SetNull(link.FieldType);
-  value = FGroupValues[static_cast<size_t>(group - FFields.begin())];
+  const size_t fieldNo = static_cast<size_t>(&link - FFieldLinks.data());
+  const TGroup& group = FGroups[FCurrent];
+  if (link.IsExpression) {
+    value = group.Expressions[fieldNo]->GetDataValue(nullptr);
+    return;
+  }
+  const auto position = std::find(FFields.begin(), FFields.end(), static_cast<int>(fieldNo));
+  if (position == FFields.end()) return value.SetNull(link.FieldType);
+  value = group.Values[static_cast<size_t>(position - FFields.begin())];
 }

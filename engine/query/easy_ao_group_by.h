@@ -1,8 +1,9 @@
-// TEasyAOGroupBy: grouping. The child's rows, ordered on the GROUP BY
-// columns, are cut into groups of equal values (all rows are one group
-// without a GROUP BY list); each group gives one row with its GROUP BY
-// values and the aggregates over its rows. HAVING is the operator's own
-// condition on these rows.
+// TEasyAOGroupBy: grouping. The child's rows are gathered into groups of
+// equal GROUP BY values in one pass over them (all rows are one group
+// without a GROUP BY list); each group keeps its own copy of the aggregating
+// expressions, so that the rows can come in any order. Each group gives one
+// row with its GROUP BY values and its aggregates, the groups in the order
+// of their values. HAVING is the operator's own condition on these rows.
 #pragma once
 
 #include <memory>
@@ -18,26 +19,31 @@ public:
 
   // Only GROUP BY columns (native 49) and aggregates (native 53).
   void SetResultFields(const TEasySQLSelect& select) override;
-  void Execute(bool isRoot) override;
 
 protected:
   void RowsFirst() override;
-  void RowsNext() override { NextGroup(); }
-  bool RowsEof() override { return FEOF; }
+  void RowsNext() override { ++FCurrent; }
+  bool RowsEof() override { return FCurrent >= FGroups.size(); }
   void ReadLink(const TETblFieldLink& link, TETblDataValue& value) override;
+  bool AcceptRow() override;
   // Aggregates read the child's rows, other column references the group's.
   TETblEvalDataSet* BindExpression(TETblExpression& expression) override;
 
 private:
+  struct TGroup {
+    std::vector<TETblDataValue> Values;  // of the GROUP BY columns
+    // Copies of the expression columns (by column number; null for the
+    // others) and of HAVING.
+    std::vector<std::unique_ptr<TETblExpression>> Expressions;
+    std::unique_ptr<TETblExpression> Filter;
+  };
+
   void BindNode(TETblExprNode& node);
-  void NextGroup();
-  bool SameGroup();
-  // The expressions whose aggregates follow the groups.
-  std::vector<TETblExpression*> Aggregating();
+  std::unique_ptr<TETblExpression> Copy(const TETblExpression& expression);
+  TGroup NewGroup(std::vector<TETblDataValue> values);
 
   bool FAllFields;
   std::vector<int> FFields;  // the GROUP BY columns
-  std::vector<TETblDataValue> FGroupValues;
-  bool FFirstGroup = true;
-  bool FEOF = true;
+  std::vector<TGroup> FGroups;
+  size_t FCurrent = 0;
 };

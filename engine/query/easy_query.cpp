@@ -9,6 +9,7 @@
 #include "engine/query/easy_ao_table.h"
 #include "engine/sql/command/sql_script_processor.h"
 #include "engine/storage/table/easy_data_manager.h"
+#include "platform/db/database_error.h"
 #include "platform/text/ansi.h"
 
 // ---------------------------------------------------------------- the text
@@ -124,6 +125,10 @@ void TEasyQuery::BindParamsFromDataSource() {
 void TEasyQuery::Prepare() {
   FText = FSQL.Text();
   BindParamsFromDataSource();
+  // A parameter that has neither a type nor a value cannot be put in place.
+  for (int i = 0; i < FParams.Count(); ++i)
+    if (FParams.Items(i).IsNull() && FParams.Items(i).DataType() == ftUnknown)
+      DatabaseError(SNoParameterValue, {FParams.Items(i).Name()}, Name);
   FSQLProcessor = std::make_unique<TSQLScriptProcessor>(FText, &FParams);
 }
 

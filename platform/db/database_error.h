@@ -27,6 +27,7 @@ inline constexpr const char* SInvalidIntegerValue = "'%s' is not a valid integer
 inline constexpr const char* SInvalidFloatValue = "'%s' is not a valid floating point value for field '%s'";
 inline constexpr const char* SInvalidBoolValue = "'%s' is not a valid boolean value for field '%s'";
 inline constexpr const char* SDuplicateFieldName = "Duplicate field name '%s'";
+inline constexpr const char* SNoParameterValue = "No value for parameter '%s'";
 inline constexpr const char* SParameterNotFound = "Parameter '%s' not found";
 inline constexpr const char* SCircularDataLink = "Circular datalinks are not allowed";
 

@@ -15,6 +15,7 @@
 
 #include "platform/db/field.h"
 #include "platform/db/field_defs.h"
+#include "platform/db/filter_options.h"
 #include "platform/db/index_defs.h"
 #include "platform/db/stream.h"
 #include "platform/db/variant.h"
@@ -38,9 +39,6 @@ enum TDataEvent {
 enum TBlobStreamMode { bmRead, bmWrite, bmReadWrite };
 enum TDataAction { daFail, daAbort, daRetry };
 
-using TFilterOptions = uint8_t;
-inline constexpr TFilterOptions foCaseInsensitive = 1;
-inline constexpr TFilterOptions foNoPartialCompare = 2;
 using TLocateOptions = uint8_t;
 inline constexpr TLocateOptions loCaseInsensitive = 1;
 inline constexpr TLocateOptions loPartialKey = 2;
@@ -147,6 +145,13 @@ public:
   virtual void SetFiltered(bool value) { FFiltered = value; }
   TFilterOptions FilterOptions() const { return FFilterOptions; }
   virtual void SetFilterOptions(TFilterOptions value) { FFilterOptions = value; }
+  // The records the filter text selects, whether or not Filtered is set:
+  // the first, the next or prior from the current record, the last; true
+  // when one was found and became current.
+  bool FindFirst() { return FindRecord(true, true); }
+  bool FindNext() { return FindRecord(false, true); }
+  bool FindPrior() { return FindRecord(false, false); }
+  bool FindLast() { return FindRecord(true, false); }
 
   virtual std::unique_ptr<TStream> CreateBlobStream(TField& field, TBlobStreamMode mode) = 0;
   // The raw value of a field in the current record (see TField).
@@ -200,6 +205,8 @@ protected:
   // A BLOB stream of the field went away; the dataset settles the field's
   // null flag.
   virtual void CloseBlob(TField& field) {}
+  // The find operations; the framework itself finds nothing.
+  virtual bool FindRecord(bool restart, bool goForward) { return false; }
   friend class TField;
 
   void SetState(TDataSetState value);

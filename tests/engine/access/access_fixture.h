@@ -1,8 +1,9 @@
 // A database file in a temporary folder with one customer table (code,
 // name, amount, memo; a unique index on the code), and helpers to open
-// datasets on it and add rows.
+// datasets on it, add rows and read them back.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 
 #include "engine/access/easy_database.h"
 #include "engine/access/rude_vivor.h"
+#include "engine/errors/etbl_exception.h"
 #include "platform/db/field.h"
 #include "platform/sys/temp_dir.h"
 
@@ -52,6 +54,52 @@ protected:
     std::vector<std::string> names;
     for (ds.First(); !ds.Eof(); ds.Next()) names.push_back(ds.FieldByName("NOME").AsString());
     return names;
+  }
+
+  // Codes 1..6: Ana 10, Bruno 20, ana 30, Carla 20, Bruno 50, Dora (no
+  // amount).
+  void AddSampleRows() {
+    auto table = OpenTable();
+    AddRow(*table, 1, "Ana", 10);
+    AddRow(*table, 2, "Bruno", 20);
+    AddRow(*table, 3, "ana", 30);
+    AddRow(*table, 4, "Carla", 20);
+    AddRow(*table, 5, "Bruno", 50);
+    table->Append();
+    table->FieldByName("CODIGO").SetAsInteger(6);
+    table->FieldByName("NOME").SetAsString("Dora");
+    table->Post();
+  }
+
+  static std::string Codes(TDataSet& ds) {
+    std::string codes;
+    for (ds.First(); !ds.Eof(); ds.Next()) codes += std::to_string(ds.FieldByName("CODIGO").AsInteger());
+    return codes;
+  }
+  // The names, separated by blanks: equal keys of an index come in no
+  // particular order, equal names look the same.
+  static std::string NameList(TDataSet& ds) {
+    std::string names;
+    for (const std::string& name : Names(ds)) names += (names.empty() ? "" : " ") + name;
+    return names;
+  }
+  // The native code of the ETblException the action raises, 0 for none.
+  static int32_t NativeError(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const ETblException& e) {
+      return e.NativeError();
+    }
+    return 0;
+  }
+  // The message of the exception the action raises, empty for none.
+  static std::string ErrorText(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return {};
   }
 
   TTempDir Dir;

@@ -4,7 +4,6 @@
 // current index chosen by columns (with orderings on temporary indexes).
 #include <gtest/gtest.h>
 
-#include "engine/errors/etbl_exception.h"
 #include "engine/storage/table/easy_data_manager.h"
 #include "engine/sql/expr/etbl_value_convert.h"
 #include "platform/db/field_kinds.h"
@@ -15,44 +14,7 @@
 
 namespace {
 
-class TDatasetViewTest : public TAccessTest {
-protected:
-  // Codes 1..6: Ana 10, Bruno 20, ana 30, Carla 20, Bruno 50, Dora (no amount).
-  void AddSampleRows() {
-    auto table = OpenTable();
-    AddRow(*table, 1, "Ana", 10);
-    AddRow(*table, 2, "Bruno", 20);
-    AddRow(*table, 3, "ana", 30);
-    AddRow(*table, 4, "Carla", 20);
-    AddRow(*table, 5, "Bruno", 50);
-    table->Append();
-    table->FieldByName("CODIGO").SetAsInteger(6);
-    table->FieldByName("NOME").SetAsString("Dora");
-    table->Post();
-  }
-
-  static std::string Codes(TDataSet& ds) {
-    std::string codes;
-    for (ds.First(); !ds.Eof(); ds.Next()) codes += std::to_string(ds.FieldByName("CODIGO").AsInteger());
-    return codes;
-  }
-  // The names, separated by blanks: equal keys of an index come in no
-  // particular order, equal names look the same.
-  static std::string NameList(TDataSet& ds) {
-    std::string names;
-    for (const std::string& name : Names(ds)) names += (names.empty() ? "" : " ") + name;
-    return names;
-  }
-
-  static int32_t NativeError(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const ETblException& e) {
-      return e.NativeError();
-    }
-    return 0;
-  }
-};
+using TDatasetViewTest = TAccessTest;
 
 // ---------------------------------------------------------------- column values
 

@@ -206,6 +206,8 @@ TEST_F(TQueryTest, SubQueriesScalarInAndExists) {
 TEST_F(TQueryTest, ParametersComeFromTheTextWhenParamCheckIsSet) {
   auto query = NewQuery("select NOME from CUSTOMERS where CIDADE = :city and VALOR > :low");
   ASSERT_EQ(query->ParamCount(), 2);
+  EXPECT_THROW(query->Open(), EDatabaseError);  // no values yet
+  EXPECT_FALSE(query->Active());
   query->ParamByName("CITY").SetValue(std::string("Recife"));
   query->ParamByName("low").SetValue(int64_t{15});
   query->Open();
