@@ -1,13 +1,20 @@
-# Entry points: `make test` sets up, builds and runs every test;
-# `make test-sanitize` does the same under ASan and UBSan.
+# Entry points: `make run` sets up, builds and starts the register;
+# `make test` sets up, builds and runs every test; `make test-sanitize` does
+# the same under ASan and UBSan.
 JOBS ?= $(shell nproc)
 
-.PHONY: build test test-sanitize clean
+.PHONY: configure build run test test-sanitize clean
 
-build:
+configure:
 	scripts/setup-deps
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
 	cmake --build build -j $(JOBS)
+
+run: configure
+	cmake --build build -j $(JOBS) --target solvaris solvaris-backup
+	build/bin/solvaris
 
 test: build
 	cd build && ctest --output-on-failure -j $(JOBS)

@@ -1,7 +1,7 @@
 // A deterministic generator of plausible Brazilian customers for the customer
-// table: the table's columns, and one customer after another from a seed, the
-// same seed giving the same customers on every machine. Used by edb sample,
-// the tests and the benchmarks.
+// table: one customer after another from a seed, the same seed giving the
+// same customers on every machine. Used by edb sample, the tests and the
+// benchmarks.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/storage/record/table_format.h"
-
-inline constexpr char kCustomerTableName[] = "SOLVARIS";
-
-// The 63 columns of the customer table, in order.
-const std::vector<TFieldDef>& CustomerColumns();
+#include "engine/access/customer_table.h"
 
 // A day number (day 1 = 1 January of year 1).
 struct TDayNumber {

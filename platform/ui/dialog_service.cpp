@@ -6,16 +6,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "platform/text/ansi.h"
+#include "platform/ui/qt_text.h"
 
 namespace {
 
 TDialogService* GInstalled = nullptr;
 
-QString Q(const std::string& ansi) { return QString::fromStdString(AnsiToUtf8(ansi)); }
-
 QString TitleOr(const std::string& title) {
-  return title.empty() ? QApplication::applicationDisplayName() : Q(title);
+  return title.empty() ? QApplication::applicationDisplayName() : QAnsi(title);
 }
 
 std::optional<std::filesystem::path> PathOf(const QString& chosen) {
@@ -38,14 +36,14 @@ void TQtDialogService::Message(TMessageKind kind, const std::string& text, const
   const QMessageBox::Icon icon = kind == TMessageKind::Information ? QMessageBox::Information
                                  : kind == TMessageKind::Warning  ? QMessageBox::Warning
                                                                   : QMessageBox::Critical;
-  QMessageBox box(icon, TitleOr(title), Q(text), QMessageBox::Ok, QApplication::activeWindow());
+  QMessageBox box(icon, TitleOr(title), QAnsi(text), QMessageBox::Ok, QApplication::activeWindow());
   box.exec();
 }
 
 TDialogAnswer TQtDialogService::Question(const std::string& text, const std::string& title, bool withCancel) {
   QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
   if (withCancel) buttons |= QMessageBox::Cancel;
-  QMessageBox box(QMessageBox::Question, TitleOr(title), Q(text), buttons, QApplication::activeWindow());
+  QMessageBox box(QMessageBox::Question, TitleOr(title), QAnsi(text), buttons, QApplication::activeWindow());
   box.button(QMessageBox::Yes)->setText("Sim");
   box.button(QMessageBox::No)->setText(QString::fromUtf8("Não"));
   if (withCancel) box.button(QMessageBox::Cancel)->setText("Cancelar");
@@ -58,12 +56,12 @@ TDialogAnswer TQtDialogService::Question(const std::string& text, const std::str
 
 std::optional<std::filesystem::path> TQtDialogService::OpenFile(const TOpenFileOptions& options) {
   const QString start = NativeQ(options.InitialDir / options.FileName);
-  return PathOf(QFileDialog::getOpenFileName(QApplication::activeWindow(), Q(options.Title), start, Q(options.Filter)));
+  return PathOf(QFileDialog::getOpenFileName(QApplication::activeWindow(), QAnsi(options.Title), start, QAnsi(options.Filter)));
 }
 
 std::optional<std::filesystem::path> TQtDialogService::ChooseFolder(const std::string& title,
                                                                     const std::filesystem::path& initialDir) {
-  return PathOf(QFileDialog::getExistingDirectory(QApplication::activeWindow(), Q(title), NativeQ(initialDir)));
+  return PathOf(QFileDialog::getExistingDirectory(QApplication::activeWindow(), QAnsi(title), NativeQ(initialDir)));
 }
 
 void TQtDialogService::Beep() { QApplication::beep(); }
