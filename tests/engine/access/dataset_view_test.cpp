@@ -99,7 +99,9 @@ TEST_F(TDatasetViewTest, ColumnValuesOfEveryTypeGoInAndComeBack) {
       EXPECT_EQ(Shown(value), std::string("\0\1\2", 3));
     } else {
       EXPECT_EQ(Shown(value), cases[i].Read);
-      if (!value.IsNull) EXPECT_EQ(value.DataType, cases[i].Type == ftCurrency ? ftCurrency : cases[i].Type);
+      if (!value.IsNull) {
+        EXPECT_EQ(value.DataType, cases[i].Type);
+      }
     }
   }
   // The field objects read the same record.
