@@ -68,6 +68,26 @@ inline std::vector<uint32_t> NotedIDs(TEasyDataManager& table) {
   return ids;
 }
 
+// The IDs of the noted table as a reader that may not write sees them
+// (checked as above).
+inline std::vector<uint32_t> ReadOnlyNotedIDs(const std::string& name) {
+  std::vector<uint32_t> ids;
+  try {
+    TEasyDatabaseManager reader(name, "", dfmNormal, false, true);
+    TEasyDataManager table("T", reader);
+    EXPECT_EQ(table.OpenTable(), otOk);
+    if (table.Active()) {
+      EXPECT_TRUE(table.ReadOnly());
+      ids = NotedIDs(table);
+      table.CloseTable();
+    }
+  } catch (const Exception& e) {
+    ADD_FAILURE() << "reading the table read-only: " << e.what();
+  }
+  TPFSManager::Instance().ClosePhysESFS(name);
+  return ids;
+}
+
 // The IDs of the noted table of the database name, opened afresh (checked
 // as above); the integrity check of the whole database must find nothing.
 inline std::vector<uint32_t> ReopenedNotedIDs(const std::string& name) {

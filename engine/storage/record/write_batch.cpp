@@ -7,6 +7,7 @@
 
 #include "engine/storage/codec/checksums.h"
 #include "engine/storage/files/abstract_file.h"
+#include "platform/sys/exception.h"
 
 namespace {
 
@@ -95,4 +96,64 @@ bool TFileWriteBatch::Decode(const uint8_t* data, size_t size) {
   if (static_cast<int64_t>(steps.size()) != expected) return false;
   FSteps = std::move(steps);
   return true;
+}
+
+// A file as it reads after a batch's steps, read from the file underneath
+// and its own copy of the steps; it cannot be written.
+class TFileWriteBatch::TOverlayFile : public TAbstractFile {
+public:
+  TOverlayFile(TAbstractFile& base, std::vector<TStep> steps)
+      : TAbstractFile(base.FileName(), base.PFSHandle(), true, false, false), FBase(base), FSteps(std::move(steps)) {
+    FSize = FBase.GetSize();
+    for (const TStep& step : FSteps)
+      FSize = step.Resize ? step.Position : std::max(FSize, step.Position + static_cast<int64_t>(step.Bytes.size()));
+  }
+
+  void Open(bool) override {}
+  void Close() override {}
+  int64_t Read(void* buffer, int64_t count) override {
+    const int64_t from = FPosition;
+    const int64_t to = std::min(FSize, from + std::max<int64_t>(count, 0));
+    if (to <= from) return 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    // What the file underneath holds, zeros past its end; then each step in
+    // turn, a cut clearing what lies beyond it.
+    std::fill(out, out + (to - from), 0);
+    FBase.SetPosition(from);
+    const int64_t got = FBase.Read(out, std::max<int64_t>(0, std::min(to, FBase.GetSize()) - from));
+    if (got < 0) throw EInOutError("TFileWriteBatch - cannot read \"" + FFileName + "\"");
+    for (const TStep& step : FSteps) {
+      if (step.Resize) {
+        if (step.Position < to) std::fill(out + std::max<int64_t>(0, step.Position - from), out + (to - from), 0);
+        continue;
+      }
+      const int64_t stepEnd = step.Position + static_cast<int64_t>(step.Bytes.size());
+      const int64_t a = std::max(from, step.Position), b = std::min(to, stepEnd);
+      if (a < b) std::memcpy(out + (a - from), step.Bytes.data() + (a - step.Position), static_cast<size_t>(b - a));
+    }
+    FPosition = to;
+    return to - from;
+  }
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t offset, int origin) override {
+    const int64_t base = origin == 0 ? 0 : origin == 1 ? FPosition : FSize;
+    if (base + offset >= 0) FPosition = base + offset;
+    return FPosition;
+  }
+  int64_t GetSize() override { return FSize; }
+  void SetSize(int64_t) override { throw EInOutError("Cannot set size of file \"" + FFileName + "\""); }
+
+private:
+  TAbstractFile& FBase;
+  std::vector<TStep> FSteps;
+  int64_t FSize = 0;
+  int64_t FPosition = 0;
+};
+
+std::unique_ptr<TAbstractFile> TFileWriteBatch::Overlay(size_t fileNo) const {
+  std::vector<TStep> steps;
+  for (const TStep& step : FSteps)
+    if (step.File == fileNo) steps.push_back(step);
+  if (steps.empty() || fileNo >= FFiles.size() || !FFiles[fileNo]) return nullptr;
+  return std::make_unique<TOverlayFile>(*FFiles[fileNo], std::move(steps));
 }

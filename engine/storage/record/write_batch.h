@@ -6,11 +6,13 @@
 // written whole to the table's journal file (a list of steps sealed by a
 // checksum), then applied, then the journal is deleted. Opening a table
 // whose writer died replays a sealed journal and drops an unsealed one, so
-// the table shows the flush either done or not begun.
+// the table shows the flush either done or not begun; a reader that may not
+// write sees the files through the journal instead (Overlay).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TAbstractFile;
@@ -36,6 +38,11 @@ public:
   // Takes the steps of a journal image; false, taking none, when the image
   // is cut, damaged or names a file not in the list.
   bool Decode(const uint8_t* data, size_t size);
+  // The file of that position in the list as it reads once the steps are
+  // carried out, without changing it: a read-only view over the file; null
+  // when no step changes it. The view keeps its own copy of the steps and
+  // reads through the file, which must outlive it.
+  std::unique_ptr<TAbstractFile> Overlay(size_t fileNo) const;
 
 private:
   struct TStep {
@@ -44,6 +51,7 @@ private:
     int64_t Position;
     std::vector<uint8_t> Bytes;
   };
+  class TOverlayFile;
   uint8_t FileNo(const TAbstractFile& file) const;
 
   std::vector<TAbstractFile*> FFiles;

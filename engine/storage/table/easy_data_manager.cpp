@@ -116,6 +116,8 @@ void TEasyDataManager::OpenFiles(bool create) {
 
 void TEasyDataManager::CloseFiles() {
   FBlobStore.reset();
+  for (TOverlaid& overlaid : FOverlaid) *overlaid.Member = overlaid.File;
+  FOverlaid.clear();
   for (TAbstractFile** file : {&FBlobDataFile, &FBlobIndexFile, &FIndexFile, &FDataFile}) {
     FDatabase.CloseFile(*file);
     *file = nullptr;
@@ -526,7 +528,7 @@ void TEasyDataManager::Commit(const TFileWriteBatch& batch) {
 
 void TEasyDataManager::ReplayJournal() {
   const std::string name = FileNameOf(kJournalExt);
-  if (FReadOnly || !FDatabase.aaFileExists(name, FFileStoreMode)) return;
+  if (!FDatabase.aaFileExists(name, FFileStoreMode)) return;
   std::vector<uint8_t> image;
   TAbstractFile* journal = FDatabase.OpenFile(name, FFileStoreMode, true, false, false);
   if (!journal) throw Exception("TEasyDataManager.OpenTable - can not open file \"" + name + "\"");
@@ -541,12 +543,29 @@ void TEasyDataManager::ReplayJournal() {
   }
   FDatabase.CloseFile(journal);
   TFileWriteBatch batch = NewBatch();
-  if (batch.Decode(image.data(), image.size())) {
+  const bool sealed = batch.Decode(image.data(), image.size());
+  if (FReadOnly) {
+    // The files stay as they are; this reader sees them as the journal
+    // would leave them.
+    if (sealed) OverlayJournal(batch);
+    return;
+  }
+  if (sealed) {
     batch.Apply();
     FWritten = true;
   }
   if (!FDatabase.aaDeleteFile(name, FFileStoreMode))
     throw Exception("TEasyDataManager.OpenTable - can not delete file \"" + name + "\"");
+}
+
+void TEasyDataManager::OverlayJournal(const TFileWriteBatch& batch) {
+  TAbstractFile** members[] = {&FDataFile, &FBlobIndexFile, &FBlobDataFile};  // as NewBatch lists them
+  for (size_t i = 0; i < std::size(members); ++i) {
+    std::unique_ptr<TAbstractFile> view = batch.Overlay(i);
+    if (!view) continue;
+    FOverlaid.push_back({members[i], *members[i], std::move(view)});
+    *members[i] = FOverlaid.back().View.get();
+  }
 }
 
 void TEasyDataManager::FlushBuffers() {

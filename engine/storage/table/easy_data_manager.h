@@ -235,8 +235,10 @@ private:
   void CommitWithBlobHeaders(TFileWriteBatch& batch, bool complete,
                              const std::function<void()>& addAfterBlobHeaders = nullptr);
   // Carries out the flush a writer that died left sealed in the journal
-  // file, and deletes the journal.
+  // file, and deletes the journal; a table opened read-only instead reads
+  // its files through the journal (OverlayJournal).
   void ReplayJournal();
+  void OverlayJournal(const TFileWriteBatch& batch);
   // Reads the BLOB index of an open table with BLOB columns and brings its
   // record count in step with the table's.
   TOpenTableResult LoadBlobStore();
@@ -277,6 +279,14 @@ private:
   TAbstractFile* FIndexFile = nullptr;  // ".idx"
   TAbstractFile* FBlobIndexFile = nullptr;  // ".bif"
   TAbstractFile* FBlobDataFile = nullptr;   // ".bdf"
+  // Files seen through a journal this reader cannot replay: the member that
+  // points at the view, the file underneath, and the view.
+  struct TOverlaid {
+    TAbstractFile** Member;
+    TAbstractFile* File;
+    std::unique_ptr<TAbstractFile> View;
+  };
+  std::vector<TOverlaid> FOverlaid;
   std::unique_ptr<TaaBlobStore> FBlobStore;  // with the BLOB files
   bool FRepairing = false;
   std::unique_ptr<TTableIndexes> FIndexes;  // while open

@@ -959,7 +959,8 @@ TEST(ProcessTest, AKilledWriterLosesNoCompletedPost) {
 // killed before each change it makes to a file in turn, until it gets
 // through. After each death the table opens, holds every record exactly
 // once with its own memo, either before or after the whole operation, its
-// index agrees, and the integrity check finds nothing.
+// index agrees, and the integrity check finds nothing; a reader that may not
+// write sees the same.
 TEST(ProcessTest, AWriterKilledAtAnyPointOfAnOperationLeavesTheTableWholeOrUntouched) {
   struct TCase {
     const char* What;
@@ -1001,8 +1002,14 @@ TEST(ProcessTest, AWriterKilledAtAnyPointOfAnOperationLeavesTheTableWholeOrUntou
               table->FlushBuffers();
               table->CloseTable();
             });
+        // A reader that may not write sees what the next writer will make of
+        // the files, without changing them.
+        const TBytes file = ReadFileBytes(databaseFile ? name : name + "/T.dat");
+        const std::vector<uint32_t> seen = ReadOnlyNotedIDs(name);
+        EXPECT_EQ(ReadFileBytes(databaseFile ? name : name + "/T.dat"), file);
         const std::vector<uint32_t> ids = ReopenedNotedIDs(name);
         EXPECT_TRUE(ids == before || ids == c.After) << ::testing::PrintToString(ids);
+        EXPECT_EQ(seen, ids) << "read-only";
       }
       EXPECT_FALSE(killed) << c.What << ": the child never got through";
     }
