@@ -277,6 +277,8 @@ protected:
   // index becomes current.
   void IndexesChanged();
   bool FInMemory = false;
+  // The current index of the open table, -1 for the physical order.
+  int CurrentIndexNo() const { return currentIndex; }
   // The session whose lock the dataset's operations hold.
   TEasySession& LockingSession() const;
   // A data manager for the table of this dataset's database, open or not.

@@ -12,6 +12,12 @@
 #include "engine/storage/codec/compression_level.h"
 #include "engine/storage/files/file_store_mode.h"
 
+// How AddRecords stores the rows of another dataset: all appended; only
+// those matching a record by the current index's key, updating it; those
+// updating, the others appended; the table emptied first, then all
+// appended.
+enum TAddRecordsMode { arAppend, arUpdate, arAppendUpdate, arReplace };
+
 class TRudeVivor : public TEasyDataset {
 public:
   using TEasyDataset::TEasyDataset;
@@ -61,6 +67,11 @@ public:
   void RestructureTable(bool newEncrypted, const std::string& newPassword, int32_t newBLOBBlockSize,
                         TCompressionLevel newBLOBCompression);
 
+  // Stores the rows of dataset (its columns of the same names) in the open
+  // table; false when a row could not be stored, with the reason for each
+  // such row in log.
+  bool AddRecords(TDataSet& dataset, TAddRecordsMode mode, std::string& log);
+
   // Indexes of the open table; options are the ix* bits, the column lists
   // names separated by ";" or ",".
   void AddIndex(const std::string& name, const std::string& fields, uint8_t options = 0,
@@ -96,6 +107,8 @@ private:
   // dataset and on a table that does not exist.
   void CheckClosed(const std::string& operation) const;
   void CheckExists(const std::string& operation);
+  // The names of the current index's key columns; none without one.
+  std::vector<std::string> CurrentKeyFields();
   // The table's files in the database's store mode of this dataset.
   TaaFileStoreMode StoreMode() const { return FInMemory ? fsmInMemory : fsmDefault; }
 

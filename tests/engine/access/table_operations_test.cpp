@@ -261,6 +261,62 @@ TEST_F(TTableOperationsTest, RepairCopiesASoundTableAndHonoursItsRefusals) {
   EXPECT_EQ(NameList(*OpenTable("ByName")), "ana Ana Bruno Bruno Carla Dora");
 }
 
+// The rows (2, Beto, 25), (7, Gil, 70), (1, Anita) stored in the sample
+// table, shown by code.
+TEST_F(TTableOperationsTest, AddRecordsStoresTheRowsOfAnotherDatasetByMode) {
+  const struct {
+    TAddRecordsMode mode;
+    bool complete;
+    std::string failedRows;
+    std::string names;
+  } cases[] = {
+      // Codes 1 and 2 are taken: the unique index refuses those rows.
+      {arAppend, false, "#0 #2", "Ana Bruno ana Carla Bruno Dora Gil"},
+      {arUpdate, true, "", "Anita Beto ana Carla Bruno Dora"},
+      {arAppendUpdate, true, "", "Anita Beto ana Carla Bruno Dora Gil"},
+      {arReplace, true, "", "Anita Beto Gil"},
+  };
+  auto source = Table("NOVOS");
+  source->FieldDefs().Add("CODIGO", ftInteger);
+  source->FieldDefs().Add("NOME", ftString, 20);
+  source->FieldDefs().Add("VALOR", ftCurrency);
+  source->CreateTable();
+  source->Open();
+  AddRow(*source, 2, "Beto", 25);
+  AddRow(*source, 7, "Gil", 70);
+  source->Append();
+  source->FieldByName("CODIGO").SetAsInteger(1);
+  source->FieldByName("NOME").SetAsString("Anita");
+  source->Post();
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    Table("CUSTOMERS")->EmptyTable();
+    AddSampleRows();
+    auto table = OpenTable();
+    std::string log;
+    EXPECT_EQ(table->AddRecords(*source, c.mode, log), c.complete);
+    std::string failedRows;
+    for (size_t at = log.find("record #"); at != std::string::npos; at = log.find("record #", at + 1))
+      failedRows += (failedRows.empty() ? "" : " ") + log.substr(at + 7, 2);
+    EXPECT_EQ(failedRows, c.failedRows) << log;
+    EXPECT_EQ(NameList(*table), c.names);
+  }
+
+  auto table = Table("CUSTOMERS");
+  std::string log;
+  EXPECT_EQ(ErrorText([&] { table->AddRecords(*source, arAppend, log); }),
+            "Error in TEasyDataset.InternalAddRecords - table is not opened.");
+  table->SetIndexName("ByName");
+  table->Open();
+  auto noNames = Table("NOVOS");
+  noNames->SetProjection({"CODIGO"});
+  noNames->Open();
+  EXPECT_EQ(ErrorText([&] { table->AddRecords(*noNames, arUpdate, log); }),
+            "Error in TEasyDataset.InternalAddRecords - key field \"NOME\" is not in both datasets.");
+  EXPECT_EQ(table->RecordCount(), 3);
+}
+
 TEST_F(TTableOperationsTest, QuestionsAboutTheTable) {
   auto table = Table("CUSTOMERS");
   table->SetAutoIndexes(true);
