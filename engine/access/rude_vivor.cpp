@@ -17,7 +17,6 @@
 
 namespace {
 
-const char* const kTableFileExts[] = {".dat", ".idx", ".bif", ".bdf"};
 
 // The column types a table can store.
 const TFieldType kSupportedFieldTypes[] = {ftString,   ftSmallint, ftInteger, ftWord,    ftBoolean,

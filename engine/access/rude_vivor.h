@@ -41,6 +41,8 @@ public:
   void EmptyTable();
   bool Exists();
   static std::string GetTableFileExtension() { return ".dat"; }
+  // The files a table may have.
+  static constexpr const char* kTableFileExts[] = {".dat", ".idx", ".bif", ".bdf"};
 
   // Rename and copy a closed table nobody else uses; newDatabaseName names
   // a database of the session (or a database file), empty for the same one.

@@ -16,12 +16,11 @@
 namespace {
 
 const std::string kRestructureError = "Error in TEasyDataset.InternalRestructureTable - ";
-const char* const kTableFileExts[] = {".dat", ".idx", ".bif", ".bdf"};
 
 // base, followed by a number when a table of the database has that name.
 std::string FreeTableName(TEasyDatabaseManager& files, const std::string& base) {
   auto taken = [&](const std::string& name) {
-    return std::any_of(std::begin(kTableFileExts), std::end(kTableFileExts),
+    return std::any_of(std::begin(TRudeVivor::kTableFileExts), std::end(TRudeVivor::kTableFileExts),
                        [&](const char* ext) { return files.aaFileExists(name + ext, fsmDefault); });
   };
   std::string name = base;
@@ -93,6 +92,8 @@ void TRudeVivor::RestructureTable() { RestructureTable(Encrypted, Password, BLOB
 void TRudeVivor::RestructureTable(bool newEncrypted, const std::string& newPassword, int32_t newBLOBBlockSize,
                                   TCompressionLevel newBLOBCompression) {
   CheckClosed("RestructureTable");
+  // Without definitions the table would lose every column.
+  if (FieldDefs().Count() == 0) throw Exception(kRestructureError + "no field definitions.");
   TSessionLock lock(LockingSession());
   TTableOperation operation(*this, dbfTableOperation);
   CheckExists("RestructureTable");

@@ -212,8 +212,9 @@ TEST_F(TTableOperationsTest, RestructureKeepsTheValuesOfColumnsThatKeepTheirName
 TEST_F(TTableOperationsTest, RestructureRefusesAndLeavesTheTableAsItWas) {
   AddSampleRows();
   auto table = Table("CUSTOMERS");
+  EXPECT_EQ(ErrorText([&] { table->RestructureTable(); }),
+            "Error in TEasyDataset.InternalRestructureTable - no field definitions.");
   table->UpdateIndexDefs();
-  table->FieldDefs().Clear();
   table->FieldDefs().Add("CODIGO", ftInteger);
   table->FieldDefs().Add("NOME", ftInteger);  // "Ana" is no number
   EXPECT_TRUE(ErrorText([&] { table->RestructureTable(); })
