@@ -108,6 +108,28 @@ std::vector<std::string> TEasyDataset::GetIndexNames() {
   return names;
 }
 
+void TEasyDataset::UpdateIndexDefs() {
+  TSessionLock lock(LockingSession());
+  const bool opened = isTableOpened;
+  if (!opened) {
+    SetDBFlag(dbfTableOperation, true);
+    try {
+      OpenTable();
+    } catch (...) {
+      SetDBFlag(dbfTableOperation, false);
+      throw;
+    }
+  }
+  IndexDefs().Clear();
+  for (const IndexHeaderType& header : DMHandle->IndexHeaders())
+    if (!header.Temporary())
+      IndexDefs().Add(IndexDefOf(header, DMHandle->Fields(), DMHandle->TableHeader().sequenceName));
+  if (!opened) {
+    CloseTable();
+    SetDBFlag(dbfTableOperation, false);
+  }
+}
+
 void TEasyDataset::SetProjection(const std::vector<std::string>& fields, const std::vector<std::string>& aliases) {
   CheckInactive();
   FProjection = true;
@@ -183,7 +205,7 @@ void TEasyDataset::OpenTable() {
   if (isTableOpened) return;
   const bool connected = FCreatedTemporary != nullptr;
   std::shared_ptr<TEasyDataManager> manager = connected ? std::move(FCreatedTemporary) : TableManager();
-  if (!connected) manager->ConnectDataset({this, false, false, [this] { Close(); }});
+  if (!connected) manager->ConnectDataset({this, FInMemory, false, [this] { Close(); }});
   const TOpenTableResult result = manager->Active() ? otOk : manager->OpenTable();
   if (result != otOk) {
     manager->DisconnectDataset(this);

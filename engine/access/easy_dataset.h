@@ -155,6 +155,12 @@ public:
   bool IsTableOpened() const { return isTableOpened; }
   TEasyDataManager* DataManager() const { return DMHandle.get(); }
   std::vector<std::string> GetIndexNames();
+  // IndexDefs become the definitions of the table's stored indexes (the
+  // table opened for the call when the dataset is closed).
+  void UpdateIndexDefs();
+  // The table's files are kept in memory while it is open (loaded from the
+  // database's store when it opens).
+  bool InMemory() const { return FInMemory; }
   // An in-memory index of the open table on the columns; returns its
   // generated name. It lasts while the table is open.
   std::string CreateTemporaryIndex(const std::string& fields, const std::string& descFields = "",
@@ -266,6 +272,13 @@ protected:
   TEasyDatabaseHandle* DBMHandle = nullptr;
   // Raises unless no other dataset uses the table.
   void CheckTableNotBusy(const std::string& operation);
+  // The open table's indexes were declared or deleted: the definitions are
+  // read anew and the list rebuilt; when the current index went, the first
+  // index becomes current.
+  void IndexesChanged();
+  bool FInMemory = false;
+  // The current index of the open table, -1 for the physical order.
+  int CurrentIndexNo() const { return currentIndex; }
   // The session whose lock the dataset's operations hold.
   TEasySession& LockingSession() const;
   // A data manager for the table of this dataset's database, open or not.

@@ -69,6 +69,15 @@ void TEasyDataset::SelectIndex(int indexNo) {
   if (Active()) First();
 }
 
+void TEasyDataset::IndexesChanged() {
+  UpdateIndexDefs();
+  if (FCurrentIndexName.empty() || DMHandle->InternalGetIndexNo(FCurrentIndexName) >= 0) return Refresh();
+  FIndexName.clear();
+  FIndexFieldNames.clear();
+  FIndexOrdering = false;
+  SelectIndex(DMHandle->IndexHeaders().empty() ? -1 : 0);
+}
+
 void TEasyDataset::SetIndexFieldNames(const std::string& value) {
   const std::string oldName = FIndexName, oldFieldNames = FIndexFieldNames;
   FIndexFieldNames = value;

@@ -56,6 +56,20 @@ std::vector<std::string> SplitColumnList(const std::string& list) {
   return names;
 }
 
+TIndexDef IndexDefOf(const IndexHeaderType& index, const std::vector<TFieldHeader>& fields,
+                     const std::string& sequenceName) {
+  auto append = [](std::string& list, const std::string& name) { list += (list.empty() ? "" : ";") + name; };
+  TIndexDef def{index.indexName, "", index.indexOptions, "", ""};
+  for (int k = 0; k < index.indexCount(); ++k) {
+    const int32_t column = index.indexFields[k];
+    const std::string& name = column == -1 ? sequenceName : fields[static_cast<size_t>(column)].Name;
+    append(def.Fields, name);
+    if (index.ColumnDescending(k)) append(def.DescFields, name);
+    if (index.ColumnCaseInsensitive(k)) append(def.CaseInsFields, name);
+  }
+  return def;
+}
+
 IndexHeaderType MakeIndexHeader(const TIndexDef& def, const TableHeaderType& table,
                                 const std::vector<TFieldHeader>& fields,
                                 const std::vector<IndexHeaderType>& existing, bool checkNameLength) {

@@ -41,6 +41,10 @@ std::vector<std::string> SplitColumnList(const std::string& list);
 IndexHeaderType MakeIndexHeader(const TIndexDef& def, const TableHeaderType& table,
                                 const std::vector<TFieldHeader>& fields,
                                 const std::vector<IndexHeaderType>& existing, bool checkNameLength = true);
+// The declaration of a stored index, its key columns named; key column -1,
+// the record ID, takes sequenceName.
+TIndexDef IndexDefOf(const IndexHeaderType& index, const std::vector<TFieldHeader>& fields,
+                     const std::string& sequenceName);
 // The automatic indexes: the unique one on the record ID, and with
 // withColumnIndexes one per column that is not a BLOB or bytes, plus a
 // case-insensitive one per string column.

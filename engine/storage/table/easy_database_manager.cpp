@@ -148,6 +148,12 @@ bool TEasyDatabaseManager::SaveFile(const std::string& fileName) {
   return aaCopyFileBetween(*memory, fileName, *target, fileName);
 }
 
+bool TEasyDatabaseManager::DiscardMemoryFile(const std::string& fileName) {
+  TAbstractPlainFileSystem* memory = GetStore(ResolveStoreMode(fsmInMemory));
+  if (!memory || memory == GetStore(FDefaultStoreMode) || !memory->FileExists(fileName)) return true;
+  return memory->DeleteFile(fileName);
+}
+
 void TEasyDatabaseManager::CheckNoTablesInUse(const char* operation) {
   std::lock_guard lock(FTablesSection);
   for (const auto& [name, manager] : FDataManagers)

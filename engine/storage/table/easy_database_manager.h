@@ -55,6 +55,9 @@ public:
   // Copies a file of the memory store back to the default store; true too
   // when memory holds no such file.
   bool SaveFile(const std::string& fileName);
+  // Drops a file's copy in the memory store, leaving the default store's
+  // file; nothing to drop when the memory store is the database's own.
+  bool DiscardMemoryFile(const std::string& fileName);
 
   // The database file as a whole; creating, deleting and renaming are
   // refused while tables are in use.

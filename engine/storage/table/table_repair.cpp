@@ -94,21 +94,10 @@ std::vector<TFieldDef> ColumnDefs(const TEasyDataManager& table) {
 // The original's indexes that the new table lacks, as declarations; key
 // column -1, the record ID, takes the new table's sequence name.
 std::vector<TIndexDef> MissingIndexDefs(TEasyDataManager& original, TEasyDataManager& table) {
-  const std::vector<TFieldHeader>& fields = original.Fields();
-  auto append = [](std::string& list, const std::string& name) { list += (list.empty() ? "" : ";") + name; };
   std::vector<TIndexDef> defs;
-  for (const IndexHeaderType& index : original.IndexHeaders()) {
-    if (index.Temporary() || table.IsIndexExists(index.indexName)) continue;
-    TIndexDef def{index.indexName, "", index.indexOptions, "", ""};
-    for (int k = 0; k < index.indexCount(); ++k) {
-      const int32_t column = index.indexFields[k];
-      const std::string& name = column == -1 ? table.TableHeader().sequenceName : fields[column].Name;
-      append(def.Fields, name);
-      if (index.ColumnDescending(k)) append(def.DescFields, name);
-      if (index.ColumnCaseInsensitive(k)) append(def.CaseInsFields, name);
-    }
-    defs.push_back(def);
-  }
+  for (const IndexHeaderType& index : original.IndexHeaders())
+    if (!index.Temporary() && !table.IsIndexExists(index.indexName))
+      defs.push_back(IndexDefOf(index, original.Fields(), table.TableHeader().sequenceName));
   return defs;
 }
 
