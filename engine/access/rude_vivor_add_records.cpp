@@ -1,5 +1,8 @@
 // TRudeVivor's AddRecords: the rows of another dataset stored in the open
-// table, appended, or matched with its records by the current index's key.
+// table, appended, or matched with its records by the current index's key:
+// a matched record is updated (its other columns kept) or replaced (its
+// other columns cleared). The table is never emptied first: a row that
+// cannot be stored costs nothing that was there.
 #include "engine/access/easy_session.h"
 #include "engine/access/rude_vivor.h"
 #include "engine/storage/index/index_definition.h"
@@ -32,7 +35,7 @@ bool TRudeVivor::AddRecords(TDataSet& dataset, TAddRecordsMode mode, std::string
   }
   std::vector<std::string> keyFields;
   std::string keyList;
-  if (mode == arUpdate || mode == arAppendUpdate) {
+  if (mode != arAppend) {
     keyFields = CurrentKeyFields();
     if (keyFields.empty()) throw Exception(kAddRecordsError + "the current index has no key to match records by.");
     for (const std::string& name : keyFields) {
@@ -41,8 +44,6 @@ bool TRudeVivor::AddRecords(TDataSet& dataset, TAddRecordsMode mode, std::string
       keyList += (keyList.empty() ? "" : ";") + name;
     }
   }
-  if (mode == arReplace) EmptyTable();
-
   bool complete = true;
   int64_t rowNo = 0;
   for (dataset.First(); !dataset.Eof(); dataset.Next(), ++rowNo) {
@@ -56,6 +57,10 @@ bool TRudeVivor::AddRecords(TDataSet& dataset, TAddRecordsMode mode, std::string
       if (mode == arUpdate && !found) continue;
       if (found) Edit();
       else Append();
+      if (found && mode == arReplace) {
+        for (int i = 0; i < FieldCount(); ++i)
+          if (Fields(i).FieldKind == fkData && Fields(i).DataType() != ftAutoInc) Fields(i).Clear();
+      }
       for (const auto& [target, source] : columns) target->SetValue(source->Value());
       Post();
     } catch (const std::exception& e) {

@@ -263,19 +263,22 @@ TEST_F(TTableOperationsTest, RepairCopiesASoundTableAndHonoursItsRefusals) {
 }
 
 // The rows (2, Beto, 25), (7, Gil, 70), (1, Anita) stored in the sample
-// table, shown by code.
+// table, shown by code. Replacing differs from updating in what happens to
+// the columns the row does not bring: code 1 keeps its value of 10 when
+// updated and loses it when replaced; nothing else of the table goes.
 TEST_F(TTableOperationsTest, AddRecordsStoresTheRowsOfAnotherDatasetByMode) {
   const struct {
     TAddRecordsMode mode;
     bool complete;
     std::string failedRows;
     std::string names;
+    bool keepsValue;  // code 1's VALOR after the call
   } cases[] = {
       // Codes 1 and 2 are taken: the unique index refuses those rows.
-      {arAppend, false, "#0 #2", "Ana Bruno ana Carla Bruno Dora Gil"},
-      {arUpdate, true, "", "Anita Beto ana Carla Bruno Dora"},
-      {arAppendUpdate, true, "", "Anita Beto ana Carla Bruno Dora Gil"},
-      {arReplace, true, "", "Anita Beto Gil"},
+      {arAppend, false, "#0 #2", "Ana Bruno ana Carla Bruno Dora Gil", true},
+      {arUpdate, true, "", "Anita Beto ana Carla Bruno Dora", true},
+      {arAppendUpdate, true, "", "Anita Beto ana Carla Bruno Dora Gil", true},
+      {arReplace, true, "", "Anita Beto ana Carla Bruno Dora Gil", false},
   };
   auto source = Table("NOVOS");
   source->FieldDefs().Add("CODIGO", ftInteger);
@@ -302,6 +305,8 @@ TEST_F(TTableOperationsTest, AddRecordsStoresTheRowsOfAnotherDatasetByMode) {
       failedRows += (failedRows.empty() ? "" : " ") + log.substr(at + 7, 2);
     EXPECT_EQ(failedRows, c.failedRows) << log;
     EXPECT_EQ(NameList(*table), c.names);
+    ASSERT_TRUE(table->Locate("CODIGO", {TVariant(1)}, 0));
+    EXPECT_EQ(!table->FieldByName("VALOR").IsNull(), c.keepsValue);
   }
 
   auto table = Table("CUSTOMERS");
