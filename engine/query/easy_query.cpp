@@ -51,6 +51,27 @@ void TEasyQuery::TSQLStrings::Change(std::vector<std::string> lines) {
 
 TEasyQuery::TEasyQuery(const void* owner) : TEasyDataset(owner), FDataLink(*this), FSQL(*this) {}
 
+// ---------------------------------------------------------------- provider statements
+
+namespace {
+
+// A dataset's statement for a provider runs on a query of the dataset's
+// session, database name and database file.
+int RunProviderStatement(TEasyDataset& dataset, const std::string& sql, const TParams& params) {
+  TEasyQuery query;
+  query.SetSessionName(dataset.SessionName());
+  query.SetDatabaseName(dataset.DatabaseName());
+  query.SetDatabaseFileName(dataset.DatabaseFileName());
+  query.SQL().SetText(sql);
+  query.SetParams(params);
+  query.ExecSQL();
+  return query.RowsAffected();
+}
+
+[[maybe_unused]] const bool kProviderStatementsInstalled = (TEasyDataset::SetStatementRunner(RunProviderStatement), true);
+
+}  // namespace
+
 TEasyQuery::~TEasyQuery() {
   try {
     Close();
