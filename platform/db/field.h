@@ -4,8 +4,8 @@
 // (the form tables store: a string's bytes and a terminating zero, 2-, 4- or
 // 8-byte integers, a 2-byte Boolean, a double, a day number, milliseconds of
 // the day, milliseconds since day 1; a wide string's UTF-16 code units and a
-// 2-byte zero). The kinds of field are in
-// field_kinds.h; they convert between that form and the As... readings.
+// 2-byte zero). The kinds of field are in field_kinds.h; they convert
+// between that form and the As... readings.
 #pragma once
 
 #include <cstdint>

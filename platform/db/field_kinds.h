@@ -1,6 +1,6 @@
-// The kinds of field object: text, wide text, the integer kinds, Boolean, float,
-// currency, date, time, date-time, memo and binary BLOB; and making the field
-// of a column type.
+// The kinds of field object: text, wide text, the integer kinds, Boolean,
+// float, currency, date, time, date-time, memo and binary BLOB; and making
+// the field of a column type.
 #pragma once
 
 #include <memory>

@@ -23,8 +23,7 @@ public:
   virtual ~IProviderSupport() = default;
 
   virtual std::string PSGetTableName() = 0;
-  // Whether statements for the dataset are SQL, and the character that
-  // quotes a name in them.
+  // Whether statements for the dataset are SQL, and their quote character.
   virtual bool PSIsSQLBased() = 0;
   virtual std::string PSGetQuoteChar() = 0;
   virtual bool PSInTransaction() = 0;
