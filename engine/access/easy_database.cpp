@@ -93,6 +93,7 @@ void TEasyDatabase::Open() {
   if (HandleShared)
     for (TEasyDatabase* other : FSession->FDatabases)
       if (other != this && other->HandleShared && other->FHandle && AnsiSameText(other->FDatabaseName, FDatabaseName)) {
+        TEasyDatabaseHandle::Acquire(*other->FHandle);
         FHandle = other->FHandle;
         FAcquiredHandle = true;
         return;
@@ -113,6 +114,17 @@ void TEasyDatabase::Open() {
   } else {
     Connect();
   }
+  if (FSession->OnDBNotify) FSession->OnDBNotify(dbOpen, this);
+}
+
+void TEasyDatabase::SetHandle(TEasyDatabaseHandle* handle) {
+  Close();
+  if (!handle) return;
+  ResolveSession(true);
+  if (handle->SMHandle() != FSession->Handle()) throw ETblException(1084, FName);
+  TEasyDatabaseHandle::Acquire(*handle);
+  FHandle = handle;
+  FAcquiredHandle = true;
   if (FSession->OnDBNotify) FSession->OnDBNotify(dbOpen, this);
 }
 
@@ -138,9 +150,14 @@ void TEasyDatabase::Close() {
     throw;
   }
   FClosing = false;
-  if (FAcquiredHandle) FHandle = nullptr;
-  else Disconnect();
-  FAcquiredHandle = false;
+  if (FAcquiredHandle) {
+    TEasyDatabaseHandle* handle = FHandle;
+    FHandle = nullptr;
+    FAcquiredHandle = false;
+    TEasyDatabaseHandle::Release(*handle);
+  } else {
+    Disconnect();
+  }
   FRefCount = 0;
 }
 
@@ -369,15 +386,26 @@ bool TEasyDatabase::RenameDatabase(const std::string& newDatabaseName) {
   return renamed;
 }
 
-bool TEasyDatabase::CopyDatabase(const std::string& newDatabaseName) {
-  if (FDatabaseFileName.empty()) throw Exception("DatabaseFileName property is blank.");
-  TTemporaryConnection connection(*this);
+void TEasyDatabase::FlushDataSets() {
   for (TEasyDataset* dataset : FHandle->DataSetList())
     if (dataset->DataManager() && !dataset->ReadOnly()) {
       dataset->DataManager()->FlushBuffers();
       dataset->DataManager()->FlushIndexesToDisk();
     }
+}
+
+bool TEasyDatabase::CopyDatabase(const std::string& newDatabaseName) {
+  if (FDatabaseFileName.empty()) throw Exception("DatabaseFileName property is blank.");
+  TTemporaryConnection connection(*this);
+  FlushDataSets();
   return !FHandle->IsDatabaseFile() || FHandle->Files().CopyDatabase(newDatabaseName);
+}
+
+void TEasyDatabase::MakeExeDatabase(const std::string& exeFileName, const std::string& exeDatabaseFileName) {
+  if (FDatabaseFileName.empty()) throw Exception("DatabaseFileName property is blank.");
+  TTemporaryConnection connection(*this);
+  FlushDataSets();
+  Container("MakeExeDatabase")->MakeSFX(exeFileName, exeDatabaseFileName);
 }
 
 bool TEasyDatabase::IsRudeVivorDatabaseFile(const std::string& fileName) {

@@ -81,6 +81,11 @@ public:
   bool RepairDatabase(std::string& log, bool deleteCorruptedFiles);
   bool RenameDatabase(const std::string& newDatabaseName);
   bool CopyDatabase(const std::string& newDatabaseName);
+  // Writes a copy of the program file followed by the database into
+  // exeDatabaseFileName, which then opens as this database (the container
+  // is found behind the program's bytes). Refused when the output is the
+  // program or the database itself; a failed output is not left behind.
+  void MakeExeDatabase(const std::string& exeFileName, const std::string& exeDatabaseFileName);
   bool ChangeEncryption(const std::string& newPassword);
   // Whether the file is a database container (the container layer reads
   // its part and container headers).
@@ -93,6 +98,11 @@ public:
   // Whether a database exists for the component's settings.
   bool Exists();
   TEasyDatabaseHandle* Handle() const { return FHandle; }
+  // Connects to a database handle that is already open (another
+  // component's): closes first, then takes the handle when it was made
+  // under this component's session (native error 1084 otherwise). Closing
+  // only lets the handle go; null only closes.
+  void SetHandle(TEasyDatabaseHandle* handle);
   TEasySession* Session() const { return FSession; }
   const std::vector<TEasyDataset*>& DataSets() const { return FDataSets; }
 
@@ -107,6 +117,8 @@ private:
   // A connection for the length of an operation, released in every case.
   class TTemporaryConnection;
   bool ReportProgress(double percent, TaaProgressProcess process);
+  // Writes what the connected datasets hold back, before the file is copied.
+  void FlushDataSets();
   TESingleFileSystem* Container(const char* operation);
   void AddDataSet(TEasyDataset* dataset);
   void RemoveDataSet(TEasyDataset* dataset);

@@ -102,8 +102,19 @@ void TEasyDatabaseHandle::DisconnectDatabase(TEasyDatabase& database) {
   std::erase(FDatabaseList, &database);
 }
 
+void TEasyDatabaseHandle::Acquire(TEasyDatabaseHandle& handle) {
+  std::lock_guard lock(TEasySessionList::Instance().DatabaseManagerLock());
+  ++handle.FAcquiredCount;
+}
+
+void TEasyDatabaseHandle::Release(TEasyDatabaseHandle& handle) {
+  std::lock_guard lock(TEasySessionList::Instance().DatabaseManagerLock());
+  --handle.FAcquiredCount;
+  CheckToDestroy(handle);
+}
+
 void TEasyDatabaseHandle::CheckToDestroy(TEasyDatabaseHandle& handle) {
-  if (!handle.FDatabaseList.empty() || !handle.FDataSetList.empty()) return;
+  if (!handle.FDatabaseList.empty() || !handle.FDataSetList.empty() || handle.FAcquiredCount > 0) return;
   if (handle.FFiles && handle.bDatabaseFile && !handle.FInMemory) handle.FFiles->CloseESFSFile();
   std::erase_if(OpenHandles(), [&](const auto& open) { return open.get() == &handle; });
 }

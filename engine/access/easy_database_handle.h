@@ -24,6 +24,11 @@ public:
   // Leaves the handle, closing the database's active datasets; the handle
   // goes when nobody is left.
   static void Disconnect(TEasyDatabaseHandle& handle, TEasyDatabase& database);
+  // A database component that took this handle from another (a shared
+  // handle, or one handed to it) holds a reference: the handle stays while
+  // any is held, and releasing the last one frees a handle nobody else uses.
+  static void Acquire(TEasyDatabaseHandle& handle);
+  static void Release(TEasyDatabaseHandle& handle);
 
   TEasyDatabaseManager& Files() { return *FFiles; }
   const std::string& Key() const { return FDatabaseName; }
@@ -43,7 +48,8 @@ private:
   TEasyDatabaseHandle(std::string key, TEasySessionManager* sessionManager);
   void ConnectDatabase(TEasyDatabase& database);
   void DisconnectDatabase(TEasyDatabase& database);
-  // Frees the handle when neither databases nor datasets are left.
+  // Frees the handle when neither databases, datasets nor references are
+  // left.
   static void CheckToDestroy(TEasyDatabaseHandle& handle);
 
   std::string FDatabaseName;
@@ -54,4 +60,5 @@ private:
   std::unique_ptr<TEasyDatabaseManager> FFiles;
   std::vector<TEasyDatabase*> FDatabaseList;
   std::vector<TEasyDataset*> FDataSetList;
+  int FAcquiredCount = 0;
 };

@@ -628,6 +628,8 @@ bool TEasyDataset::GetFieldData(TField& field, void* buffer) {
   const size_t size = std::min<size_t>(static_cast<size_t>(field.DataSize()), static_cast<size_t>(header.Size));
   std::memcpy(buffer, slot, size);
   if (header.Type == ftString) static_cast<char*>(buffer)[size - 1] = '\0';
+  if (header.Type == ftWideString && size >= 2)
+    std::memset(static_cast<char*>(buffer) + (size & ~size_t{1}) - 2, 0, 2);
   return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -22,6 +23,7 @@
 #include "engine/sql/expr/etbl_data_value.h"
 #include "engine/storage/index/index_order.h"
 #include "platform/db/dataset.h"
+#include "platform/db/provider_support.h"
 
 class TEasyDatabase;
 class TDataSource;
@@ -37,7 +39,7 @@ class TMemoryStream;
 // number, only the first.
 enum TMatchMode { mmArray, mmCount, mmFirst };
 
-class TEasyDataset : public TDataSet, public TFilterDataSet {
+class TEasyDataset : public TDataSet, public TFilterDataSet, public IProviderSupport {
 public:
   explicit TEasyDataset(const void* owner = nullptr);
   ~TEasyDataset() override;
@@ -228,6 +230,26 @@ public:
   void DirectInsert();
   void DirectPost();
 
+  // The provider interface: statements are SQL quoted with "'", there are
+  // no transactions (starting and ending one does nothing), a statement
+  // runs through the statement runner, and a record's update is applied
+  // when OnUpdateRecord answers uaApplied (it starts at uaFail; without a
+  // handler nothing is applied). Posting never calls OnUpdateRecord.
+  TUpdateRecordEvent OnUpdateRecord;
+  std::string PSGetTableName() override { return FTableName; }
+  bool PSIsSQLBased() override { return true; }
+  std::string PSGetQuoteChar() override { return "'"; }
+  bool PSInTransaction() override { return false; }
+  void PSStartTransaction() override {}
+  void PSEndTransaction(bool) override {}
+  int PSExecuteStatement(const std::string& sql, const TParams& params) override;
+  bool PSUpdateRecord(TUpdateKind updateKind, TDataSet& delta) override;
+  // Runs a statement with parameters on a query of the dataset's session,
+  // database name and database file, and returns the number of rows it
+  // changed. The query component, in the layer above, installs it.
+  using TStatementRunner = std::function<int(TEasyDataset& dataset, const std::string& sql, const TParams& params)>;
+  static void SetStatementRunner(TStatementRunner runner);
+
   // Detaches from a database that is closing: an active dataset closes.
   void DetachFromDatabase();
   TEasyDatabase* Database() const { return FDatabase; }
@@ -267,6 +289,7 @@ protected:
   // database while any is set.
   static constexpr uint16_t dbfCursor = 1 << 0;
   static constexpr uint16_t dbfTableOperation = 1 << 3;
+  static constexpr uint16_t dbfProviderStatement = 1 << 10;
   static constexpr uint16_t dbfDeleting = 1 << 12;
   void SetDBFlag(uint16_t flag, bool value);
   TEasyDatabaseHandle* DBMHandle = nullptr;

@@ -13,6 +13,7 @@
 #include "platform/db/database_error.h"
 #include "platform/db/stream.h"
 #include "platform/sys/exception.h"
+#include "platform/text/ansi.h"
 
 // ---------------------------------------------------------------- field writes
 
@@ -53,6 +54,7 @@ void TEasyDataset::SetFieldData(TField& field, const void* buffer) {
     // An empty string, day 0 and a date-time without date are NULL.
     bool null = buffer == nullptr;
     if (!null && header.Type == ftString) null = *static_cast<const char*>(buffer) == '\0';
+    if (!null && header.Type == ftWideString) null = LoadValue<char16_t>(static_cast<const uint8_t*>(buffer)) == 0;
     if (!null && header.Type == ftDate) null = LoadValue<int32_t>(static_cast<const uint8_t*>(buffer)) == 0;
     if (!null && header.Type == ftDateTime)
       null = LoadValue<double>(static_cast<const uint8_t*>(buffer)) < static_cast<double>(kMSecsPerDay);
@@ -62,6 +64,14 @@ void TEasyDataset::SetFieldData(TField& field, const void* buffer) {
       if (header.Type == ftString) {
         std::memset(slot, 0, static_cast<size_t>(header.Size));
         std::memcpy(slot, buffer, strnlen(static_cast<const char*>(buffer), static_cast<size_t>(header.Size - 1)));
+      } else if (header.Type == ftWideString) {
+        // The text up to its zero, cut to the column, and a 2-byte zero.
+        std::memset(slot, 0, static_cast<size_t>(header.Size));
+        const auto* text = static_cast<const char16_t*>(buffer);
+        const size_t units = static_cast<size_t>(field.DataSize()) / 2;
+        const char16_t* end = std::char_traits<char16_t>::find(text, units, u'\0');
+        const std::u16string_view wide(text, end ? static_cast<size_t>(end - text) : units);
+        std::memcpy(slot, wide.data(), 2 * WideCutLength(wide, static_cast<size_t>(header.Size - 2) / 2));
       } else {
         std::memcpy(slot, buffer, std::min<size_t>(static_cast<size_t>(field.DataSize()), static_cast<size_t>(header.Size)));
       }

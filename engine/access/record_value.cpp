@@ -8,6 +8,7 @@
 #include "engine/sql/expr/etbl_value_convert.h"
 #include "engine/storage/table/easy_data_manager.h"
 #include "platform/sys/calendar.h"
+#include "platform/text/ansi.h"
 
 void ReadRecordValue(const TRecordLayout& layout, const std::vector<TFieldHeader>& fields, const uint8_t* image,
                      int32_t fieldNo, TETblDataValue& value) {
@@ -92,7 +93,7 @@ void WriteRecordValue(const TRecordLayout& layout, const std::vector<TFieldHeade
       }
       case ftWideString: {
         const std::u16string text = stored.AsWideString();
-        std::memcpy(slot, text.data(), std::min((size - 2) & ~size_t{1}, text.size() * 2));
+        std::memcpy(slot, text.data(), 2 * WideCutLength(text, (size - 2) / 2));
         break;
       }
       case ftBoolean: StoreValue<int16_t>(slot, stored.AsBoolean() ? 1 : 0); break;

@@ -1,5 +1,6 @@
 // TEasyQuery: the SQL text and its parameters, opening the result of the
-// text's SELECT, closing, and statements run without a result.
+// text's SELECT, closing, statements run without a result, and the
+// statements datasets run for a provider.
 #include "engine/query/easy_query.h"
 
 #include <algorithm>
@@ -208,3 +209,25 @@ void TEasyQuery::ExecSQL() {
   }
   FSQLProcessor.reset();
 }
+
+// ---------------------------------------------------------------- provider statements
+
+namespace {
+
+// A dataset's statement for a provider runs on a query of the dataset's
+// session, database name and database file.
+int RunProviderStatement(TEasyDataset& dataset, const std::string& sql, const TParams& params) {
+  TEasyQuery query;
+  query.SetSessionName(dataset.SessionName());
+  query.SetDatabaseName(dataset.DatabaseName());
+  query.SetDatabaseFileName(dataset.DatabaseFileName());
+  query.SQL().SetText(sql);
+  query.SetParams(params);
+  query.ExecSQL();
+  return query.RowsAffected();
+}
+
+[[maybe_unused]] const bool kProviderStatementsInstalled =
+    (TEasyDataset::SetStatementRunner(RunProviderStatement), true);
+
+}  // namespace

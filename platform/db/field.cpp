@@ -42,10 +42,14 @@ void TField::SetValue(const TVariant& value) {
     void operator()(double v) { field.SetAsFloat(v); }
     void operator()(const TParamDateTime& v) { field.SetAsDateTime(v.Value); }
     void operator()(const std::string& v) { field.SetAsString(v); }
-    void operator()(const std::u16string& v) { field.SetAsString(WideToAnsi(v)); }
+    void operator()(const std::u16string& v) { field.SetAsWideString(v); }
   };
   std::visit(TAssign{*this}, value);
 }
+
+std::u16string TField::AsWideString() { return AnsiToWide(AsString()); }
+
+void TField::SetAsWideString(const std::u16string& value) { SetAsString(WideToAnsi(value)); }
 
 void TField::AccessError(const char* typeName) const {
   DatabaseError(SFieldAccessError, {DisplayName(), typeName});

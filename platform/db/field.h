@@ -3,8 +3,9 @@
 // the dataset's GetFieldData and SetFieldData, in the native form of its type
 // (the form tables store: a string's bytes and a terminating zero, 2-, 4- or
 // 8-byte integers, a 2-byte Boolean, a double, a day number, milliseconds of
-// the day, milliseconds since day 1). The kinds of field are in
-// field_kinds.h; they convert between that form and the As... readings.
+// the day, milliseconds since day 1; a wide string's UTF-16 code units and a
+// 2-byte zero). The kinds of field are in field_kinds.h; they convert
+// between that form and the As... readings.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +71,10 @@ public:
   virtual void SetAsDateTime(TDateTime value);
   virtual bool AsBoolean();
   virtual void SetAsBoolean(bool value);
+  // The value as wide text; the 8-bit fields widen their text, and wide
+  // text assigned to them keeps what Windows-1252 can hold.
+  virtual std::u16string AsWideString();
+  virtual void SetAsWideString(const std::u16string& value);
   // NULL, or the value as its natural kind.
   virtual TVariant Value() = 0;
   void SetValue(const TVariant& value);

@@ -2,6 +2,7 @@
 // As... readings, and writes its display text.
 #include "platform/db/field_kinds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -71,6 +72,27 @@ bool TStringField::AsBoolean() {
 TVariant TStringField::Value() {
   if (IsNull()) return {};
   return AsString();
+}
+
+// Wide text.
+
+std::u16string TWideStringField::AsWideString() {
+  std::vector<char16_t> buffer(static_cast<size_t>(DataSize() + 1) / 2, u'\0');
+  if (!GetData(buffer.data())) return {};
+  std::u16string text(buffer.data());
+  text.resize(std::min(text.size(), static_cast<size_t>(Size()) / 2));
+  return text;
+}
+
+void TWideStringField::SetAsWideString(const std::u16string& value) {
+  std::vector<char16_t> buffer(static_cast<size_t>(DataSize() + 1) / 2, u'\0');
+  std::copy_n(value.begin(), WideCutLength(value, static_cast<size_t>(Size()) / 2), buffer.begin());
+  SetData(buffer.data());
+}
+
+TVariant TWideStringField::Value() {
+  if (IsNull()) return {};
+  return AsWideString();
 }
 
 // Integers.
@@ -297,6 +319,8 @@ std::unique_ptr<TField> CreateFieldOfType(TFieldType dataType, int32_t size) {
   switch (dataType) {
     case ftString:
       return std::make_unique<TStringField>(size);
+    case ftWideString:
+      return std::make_unique<TWideStringField>(size);
     case ftSmallint:
     case ftWord:
     case ftInteger:

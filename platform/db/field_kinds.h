@@ -1,12 +1,13 @@
-// The kinds of field object: text, the integer kinds, Boolean, float,
-// currency, date, time, date-time, memo and binary BLOB; and making the field
-// of a column type.
+// The kinds of field object: text, wide text, the integer kinds, Boolean,
+// float, currency, date, time, date-time, memo and binary BLOB; and making
+// the field of a column type.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "platform/db/field.h"
+#include "platform/text/ansi.h"
 
 // Text of at most Size characters; a longer text is cut when assigned, an
 // empty text is stored as NULL by the datasets.
@@ -24,6 +25,25 @@ public:
   void SetAsDateTime(TDateTime value) override;
   bool AsBoolean() override;
   void SetAsBoolean(bool value) override { SetAsString(value ? "True" : "False"); }
+  TVariant Value() override;
+
+protected:
+  TStringField(TFieldType dataType, int32_t size) : TField(dataType, size) {}
+};
+
+// Text held as UTF-16, as tables store wide-string columns: Size counts the
+// bytes of the text (Size / 2 code units), the native value is those code
+// units and a 2-byte zero. It is read and set as the application's 8-bit
+// text, or whole through AsWideString; a longer text is cut when assigned,
+// never inside a surrogate pair, and an empty one is stored as NULL.
+class TWideStringField : public TStringField {
+public:
+  explicit TWideStringField(int32_t size = 40) : TStringField(ftWideString, size) {}
+  int32_t DataSize() const override { return Size() + 2; }
+  std::string AsString() override { return WideToAnsi(AsWideString()); }
+  void SetAsString(const std::string& value) override { SetAsWideString(AnsiToWide(value)); }
+  std::u16string AsWideString() override;
+  void SetAsWideString(const std::u16string& value) override;
   TVariant Value() override;
 };
 

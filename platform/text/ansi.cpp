@@ -253,6 +253,11 @@ std::string WideToUtf8(std::u16string_view wide) {
   return out;
 }
 
+size_t WideCutLength(std::u16string_view wide, size_t maxUnits) {
+  if (wide.size() <= maxUnits) return wide.size();
+  return maxUnits > 0 && U16_IS_LEAD(wide[maxUnits - 1]) ? maxUnits - 1 : maxUnits;
+}
+
 std::u16string Utf8ToWide(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());

@@ -15,6 +15,9 @@ std::u16string AnsiToWide(std::string_view ansi);
 std::string WideToAnsi(std::u16string_view wide);
 std::string WideToUtf8(std::u16string_view wide);
 std::u16string Utf8ToWide(std::string_view utf8);
+// How many code units of wide text fit in maxUnits without splitting a
+// surrogate pair.
+size_t WideCutLength(std::u16string_view wide, size_t maxUnits);
 
 // Windows-1252 casing, accented letters included ("ção" <-> "ÇÃO").
 std::string AnsiUpperCase(std::string_view ansi);

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "engine/storage/container/password_header.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/file_time.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -83,15 +86,35 @@ void TESingleFileSystem::SaveToFile(const std::string& fileName) {
   SaveToStream(out);
 }
 
+// The output is refused when it is the stub or one of this container's own
+// parts: writing it would destroy what is being copied. An output that
+// fails half-way is deleted.
 void TESingleFileSystem::MakeSFX(const std::string& stubFileName, const std::string& fileName) {
   if (stubFileName.empty()) throw Exception("MakeSFX - SFXStub file name is blank");
+  std::error_code ec;
+  if (!fs::is_regular_file(stubFileName, ec)) throw Exception("MakeSFX - Cannot open file " + stubFileName);
+  auto sameFile = [&](const std::string& name) { return name == fileName || fs::equivalent(name, fileName, ec); };
+  std::vector<std::string> sources = PFMHandle->ESFSFile().PartFileNames();
+  sources.push_back(stubFileName);
+  if (std::any_of(sources.begin(), sources.end(), sameFile))
+    throw Exception("MakeSFX - Cannot open file " + fileName);
   std::ifstream stub(stubFileName, std::ios::binary);
   if (!stub) throw Exception("MakeSFX - Cannot open file " + stubFileName);
   std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
   if (!out) throw Exception("MakeSFX - Cannot open file " + fileName);
-  out << stub.rdbuf();
-  const int64_t stubSize = static_cast<int64_t>(out.tellp());
-  PFMHandle->ESFSFile().SaveToStream(out, stubSize);
+  try {
+    if (stub.peek() != std::ifstream::traits_type::eof()) out << stub.rdbuf();
+    const int64_t stubSize = static_cast<int64_t>(out.tellp());
+    if (!out || stubSize != static_cast<int64_t>(fs::file_size(stubFileName)))
+      throw EInOutError("MakeSFX - Cannot copy file " + stubFileName);
+    PFMHandle->ESFSFile().SaveToStream(out, stubSize);
+    out.close();
+    if (!out) throw EInOutError("MakeSFX - Cannot write file " + fileName);
+  } catch (...) {
+    out.close();
+    fs::remove(fileName, ec);
+    throw;
+  }
 }
 
 void TESingleFileSystem::SetInMemory(bool inMemory) {

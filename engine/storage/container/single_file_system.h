@@ -75,7 +75,9 @@ class TESingleFileSystem {
   int64_t DiskSize() const { return PFMHandle->ESFSFile().GetSize(); }
   void SaveToStream(std::ostream& stream);
   void SaveToFile(const std::string& fileName);
-  // Writes the stub file and then this container into one new file.
+  // Writes the stub file and then this container into one new file, which
+  // opens as this container behind the stub. The output may be neither the
+  // stub nor the container's own file; nothing is left of a failed one.
   void MakeSFX(const std::string& stubFileName, const std::string& fileName);
   void SetInMemory(bool inMemory);
 

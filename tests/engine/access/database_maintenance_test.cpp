@@ -11,6 +11,7 @@
 #include "engine/storage/files/abstract_file.h"
 #include "engine/storage/table/easy_database_manager.h"
 #include "tests/engine/access/access_fixture.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -191,6 +192,55 @@ TEST_F(TMaintenanceTest, DatabaseFilesAreRecognised) {
     file.put('\x01');
   }
   EXPECT_FALSE(TEasyDatabase::IsRudeVivorDatabaseFile(Dir.File("damaged.edb")));
+}
+
+// A program file followed by the database: the stub is the program's bytes
+// (an "AAMV" among them not followed by a container, and longer than the
+// window the container is searched in), and the result opens with the
+// tables and rows of the open database. Writing over the program or the
+// database is refused and leaves both as they were.
+TEST_F(TMaintenanceTest, ExeDatabaseIsTheProgramFollowedByTheDatabase) {
+  auto table = OpenTable();
+  AddRow(*table, 1, "Ana");
+  AddRow(*table, 2, "Bruno");
+  TBytes program(70000);
+  for (size_t i = 0; i < program.size(); ++i) program[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  std::copy_n("MZ", 2, program.begin());
+  std::copy_n("AAMVHFSS", 8, program.begin() + 66000);
+  WriteFileBytes(Dir.File("program"), program);
+
+  Database.MakeExeDatabase(Dir.File("program"), Dir.File("program.exe"));
+  const TBytes exe = ReadFileBytes(Dir.File("program.exe"));
+  ASSERT_GT(exe.size(), program.size());
+  EXPECT_TRUE(std::equal(program.begin(), program.end(), exe.begin()));
+  EXPECT_TRUE(table->Active());
+
+  TEasyDatabase copy;
+  copy.SetDatabaseName("Exe");
+  copy.SetDatabaseFileName(Dir.File("program.exe"));
+  copy.Open();
+  EXPECT_EQ(copy.GetTablesList(), Database.GetTablesList());
+  TRudeVivor copied;
+  copied.SetDatabaseName("Exe");
+  copied.SetTableName("CUSTOMERS");
+  copied.Open();
+  EXPECT_EQ(Names(copied), (std::vector<std::string>{"Ana", "Bruno"}));
+  copied.Close();
+  copy.Close();
+
+  const TBytes database = ReadFileBytes(Database.DatabaseFileName());
+  for (const std::string& output : {Dir.File("program"), Database.DatabaseFileName(), Dir.File("./program")}) {
+    SCOPED_TRACE(output);
+    EXPECT_EQ(MessageOf([&] { Database.MakeExeDatabase(Dir.File("program"), output); }),
+              "MakeSFX - Cannot open file " + output);
+  }
+  EXPECT_EQ(ReadFileBytes(Dir.File("program")), program);
+  EXPECT_EQ(ReadFileBytes(Database.DatabaseFileName()), database);
+  EXPECT_EQ(Names(*table), (std::vector<std::string>{"Ana", "Bruno"}));
+
+  EXPECT_EQ(MessageOf([&] { Database.MakeExeDatabase(Dir.File("missing"), Dir.File("other.exe")); }),
+            "MakeSFX - Cannot open file " + Dir.File("missing"));
+  EXPECT_FALSE(std::filesystem::exists(Dir.File("other.exe")));
 }
 
 }  // namespace

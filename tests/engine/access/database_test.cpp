@@ -109,6 +109,51 @@ TEST_F(TDatabaseTest, ComponentsOnOneFileShareOneHandle) {
   EXPECT_FALSE(inMemory.Connected());
 }
 
+// A database handed the open handle of another works on the same database;
+// closing it only lets the handle go, and the handle outlives its maker
+// while it is held. A handle of another session is refused.
+TEST_F(TDatabaseTest, AnOpenHandleCanBeHandedOver) {
+  AddRow(*OpenTable(), 1, "Ana");
+  TEasyDatabase taker;
+  taker.SetDatabaseName("Taker");
+  std::vector<TETblDatabaseEvent> events;
+  TEasySessionList::Instance().DefaultSession().OnDBNotify = [&](TETblDatabaseEvent event, TEasyDatabase* database) {
+    if (database == &taker) events.push_back(event);
+  };
+  taker.SetHandle(Database.Handle());
+  EXPECT_EQ(taker.Handle(), Database.Handle());
+  TRudeVivor table;
+  table.SetDatabaseName("Taker");
+  table.SetTableName("CUSTOMERS");
+  table.Open();
+  EXPECT_EQ(table.RecordCount(), 1);
+  table.Close();
+
+  // The maker closes: the handle and its database stay for the taker.
+  Database.Close();
+  ASSERT_TRUE(taker.Connected());
+  table.Open();
+  EXPECT_EQ(Names(table), std::vector<std::string>{"Ana"});
+  table.Close();
+  taker.Close();
+  EXPECT_EQ(events, (std::vector<TETblDatabaseEvent>{dbAdd, dbOpen, dbClose}));
+  TEasySessionList::Instance().DefaultSession().OnDBNotify = nullptr;
+  EXPECT_TRUE(TEasySessionList::Instance().DatabaseHandles().empty());
+
+  // A handle made under another session.
+  TEasySession other(nullptr, "Other");
+  other.SetSessionName("OtherSession");
+  TEasyDatabase elsewhere;
+  elsewhere.SetSessionName("OtherSession");
+  elsewhere.SetDatabaseName("Elsewhere");
+  elsewhere.SetDatabaseFileName(Database.DatabaseFileName());
+  elsewhere.Open();
+  EXPECT_EQ(MessageOf([&] { taker.SetHandle(elsewhere.Handle()); }),
+            "Database handle owned by a different session - Native error: 01084");
+  EXPECT_FALSE(taker.Connected());
+  elsewhere.Close();
+}
+
 TEST_F(TDatabaseTest, ClosingTheDatabaseClosesItsDatasets) {
   auto table = OpenTable();
   AddRow(*table, 1, "Ana");

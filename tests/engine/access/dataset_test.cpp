@@ -8,6 +8,7 @@
 #include "platform/db/data_source.h"
 #include "platform/db/database_error.h"
 #include "platform/db/field_kinds.h"
+#include "platform/text/ansi.h"
 #include "tests/engine/access/access_fixture.h"
 
 namespace {
@@ -279,6 +280,137 @@ TEST_F(TDatasetFeatureTest, CalculatedFieldsFilterHandlerAndProjection) {
   EXPECT_EQ(projected.Fields(0).FieldName, "AMOUNT");
   EXPECT_DOUBLE_EQ(projected.Fields(0).AsFloat(), 10);
   EXPECT_EQ(projected.Fields(1).AsString(), "Ana");
+}
+
+// A wide-string column of 12 bytes holds 6 UTF-16 code units: default
+// fields make a wide-string field for it, whose text is stored whole, read
+// as 8-bit text where Windows-1252 holds it, cut to the column (never
+// inside a surrogate pair), and NULL when empty.
+TEST_F(TDatasetFeatureTest, WideStringColumnsKeepTheirText) {
+  {
+    TRudeVivor creator;
+    creator.SetDatabaseName("Test");
+    creator.SetTableName("WIDE");
+    creator.FieldDefs().Add("CODIGO", ftInteger, 0, true);
+    creator.FieldDefs().Add("NOME", ftWideString, 12);
+    creator.IndexDefs().Add({"ByCode", "CODIGO", ixUnique});
+    creator.CreateTable();
+  }
+  struct TCase {
+    std::u16string Written;
+    std::u16string Stored;
+    const char* Ansi;
+  };
+  const TCase cases[] = {
+      {u"\u00e9\u00e7\u00e3\u20ac", u"\u00e9\u00e7\u00e3\u20ac", "\xE9\xE7\xE3\x80"},
+      {u"a\u00e7\u00e3o\u4e2d", u"a\u00e7\u00e3o\u4e2d", "a\xE7\xE3o?"},
+      {u"abcdefgh", u"abcdef", "abcdef"},
+      {u"abcde\U0001F600", u"abcde", "abcde"},
+      {u"abcd\U0001F600", u"abcd\U0001F600", "abcd?"},
+      {u"", u"", ""},
+  };
+  auto open = [] {
+    auto table = std::make_unique<TRudeVivor>();
+    table->SetDatabaseName("Test");
+    table->SetTableName("WIDE");
+    table->SetIndexName("ByCode");
+    table->Open();
+    return table;
+  };
+  {
+    auto table = open();
+    TField& name = table->FieldByName("NOME");
+    ASSERT_NE(dynamic_cast<TWideStringField*>(&name), nullptr);
+    EXPECT_EQ(name.Size(), 12);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      table->Append();
+      table->FieldByName("CODIGO").SetAsInteger(static_cast<int64_t>(i));
+      name.SetAsWideString(cases[i].Written);
+      table->Post();
+    }
+    // The application's 8-bit text goes in widened.
+    table->Append();
+    table->FieldByName("CODIGO").SetAsInteger(99);
+    name.SetAsString("\xC7\xE9u");
+    table->Post();
+    EXPECT_EQ(name.AsWideString(), u"\u00c7\u00e9u");
+  }
+  auto table = open();
+  TField& name = table->FieldByName("NOME");
+  table->First();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.Written));
+    EXPECT_EQ(name.AsWideString(), c.Stored);
+    EXPECT_EQ(name.AsString(), c.Ansi);
+    EXPECT_EQ(name.IsNull(), c.Stored.empty());
+    EXPECT_EQ(VarIsNull(name.Value()), c.Stored.empty());
+    // The engine reads the column as the field wrote it.
+    TETblDataValue value;
+    table->GetFieldValue(1, value);
+    EXPECT_EQ(value.IsNull ? std::u16string() : value.AsWideString(), c.Stored);
+    table->Next();
+  }
+  EXPECT_EQ(name.AsString(), "\xC7\xE9u");
+}
+
+// The provider interface: SQL with "'" quotes and no transactions;
+// statements go to the installed runner while the dataset holds its
+// database, and a record's update is applied when the handler says so.
+TEST_F(TDatasetFeatureTest, ProviderInterface) {
+  TRudeVivor table;
+  table.SetDatabaseName("Test");
+  table.SetTableName("CUSTOMERS");
+  IProviderSupport& provider = table;
+  EXPECT_EQ(provider.PSGetTableName(), "CUSTOMERS");
+  EXPECT_TRUE(provider.PSIsSQLBased());
+  EXPECT_EQ(provider.PSGetQuoteChar(), "'");
+  provider.PSStartTransaction();
+  EXPECT_FALSE(provider.PSInTransaction());
+  provider.PSEndTransaction(true);
+
+  TParams params;
+  params.Add("NAME", ftString, std::string("Ana"));
+  TEasyDataset::SetStatementRunner(nullptr);
+  EXPECT_THROW(provider.PSExecuteStatement("delete from CUSTOMERS", params), Exception);
+  std::string ran;
+  TEasyDatabase* held = nullptr;
+  bool fail = false;
+  TEasyDataset::SetStatementRunner([&](TEasyDataset& dataset, const std::string& sql, const TParams& given) {
+    ran = sql + " " + given.Items(0).AsString();
+    held = dataset.Database();
+    if (fail) throw Exception("refused");
+    return 3;
+  });
+  EXPECT_EQ(provider.PSExecuteStatement("delete from CUSTOMERS where NOME = :NAME", params), 3);
+  EXPECT_EQ(ran, "delete from CUSTOMERS where NOME = :NAME Ana");
+  EXPECT_EQ(held, &Database);
+  EXPECT_EQ(table.Database(), nullptr);
+  fail = true;
+  EXPECT_THROW(provider.PSExecuteStatement("delete from CUSTOMERS", params), Exception);
+  EXPECT_EQ(table.Database(), nullptr);
+  TEasyDataset::SetStatementRunner(nullptr);
+
+  auto delta = OpenTable();
+  EXPECT_FALSE(provider.PSUpdateRecord(ukModify, *delta));
+  const struct {
+    TUpdateKind Kind;
+    TUpdateAction Answer;
+    bool Applied;
+  } cases[] = {{ukModify, uaApplied, true}, {ukInsert, uaSkip, false}, {ukDelete, uaFail, false},
+               {ukDelete, uaApplied, true}};
+  for (const auto& c : cases) {
+    TDataSet* seen = nullptr;
+    TUpdateKind seenKind = ukModify;
+    table.OnUpdateRecord = [&](TDataSet& dataSet, TUpdateKind kind, TUpdateAction& action) {
+      EXPECT_EQ(action, uaFail);
+      seen = &dataSet;
+      seenKind = kind;
+      action = c.Answer;
+    };
+    EXPECT_EQ(provider.PSUpdateRecord(c.Kind, *delta), c.Applied);
+    EXPECT_EQ(seen, delta.get());
+    EXPECT_EQ(seenKind, c.Kind);
+  }
 }
 
 }  // namespace

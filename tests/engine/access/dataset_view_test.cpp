@@ -74,10 +74,6 @@ TEST_F(TDatasetViewTest, ColumnValuesOfEveryTypeGoInAndComeBack) {
   table.SetTableName("KINDS");
   for (const TValueCase& c : cases) table.FieldDefs().Add(c.Name, c.Type, c.Size);
   table.CreateTable();
-  // The framework has no field object for wide strings: one persistent
-  // field keeps it from making the others.
-  auto& text = table.AddField(std::make_unique<TStringField>(5));
-  text.FieldName = "S";
   table.Open();
   table.DirectInsert();
   for (int32_t i = 0; i < static_cast<int32_t>(std::size(cases)); ++i) table.SetFieldValue(i, cases[i].Written);
@@ -105,7 +101,8 @@ TEST_F(TDatasetViewTest, ColumnValuesOfEveryTypeGoInAndComeBack) {
     }
   }
   // The field objects read the same record.
-  EXPECT_EQ(text.AsString(), "abcde");
+  EXPECT_EQ(table.FieldByName("S").AsString(), "abcde");
+  EXPECT_EQ(table.FieldByName("WS").AsString(), "\xE7\xE3o");
   EXPECT_EQ(table.TableFieldNo("wS"), 12);
   EXPECT_EQ(table.TableFieldNo("nothing"), -2);
   EXPECT_EQ(table.TableFieldType(-1), ftAutoInc);

@@ -263,9 +263,9 @@ TEST_F(TTableOperationsTest, RepairCopiesASoundTableAndHonoursItsRefusals) {
 }
 
 // The rows (2, Beto, 25), (7, Gil, 70), (1, Anita) stored in the sample
-// table, shown by code. Replacing differs from updating in what happens to
-// the columns the row does not bring: code 1 keeps its value of 10 when
-// updated and loses it when replaced; nothing else of the table goes.
+// table, shown by code. A matched record takes the row's values, nulls
+// included (code 1 loses its value of 10); replacing keeps every record the
+// rows do not match.
 TEST_F(TTableOperationsTest, AddRecordsStoresTheRowsOfAnotherDatasetByMode) {
   const struct {
     TAddRecordsMode mode;
@@ -276,8 +276,8 @@ TEST_F(TTableOperationsTest, AddRecordsStoresTheRowsOfAnotherDatasetByMode) {
   } cases[] = {
       // Codes 1 and 2 are taken: the unique index refuses those rows.
       {arAppend, false, "#0 #2", "Ana Bruno ana Carla Bruno Dora Gil", true},
-      {arUpdate, true, "", "Anita Beto ana Carla Bruno Dora", true},
-      {arAppendUpdate, true, "", "Anita Beto ana Carla Bruno Dora Gil", true},
+      {arUpdate, true, "", "Anita Beto ana Carla Bruno Dora", false},
+      {arAppendUpdate, true, "", "Anita Beto ana Carla Bruno Dora Gil", false},
       {arReplace, true, "", "Anita Beto ana Carla Bruno Dora Gil", false},
   };
   auto source = Table("NOVOS");

@@ -294,4 +294,23 @@ TEST_F(TQueryTest, ExecSQLRefusesStatementsThatChangeData) {
   EXPECT_EQ(query->RowsAffected(), -1);
 }
 
+// A dataset's provider statements run on a query of its database, with
+// their parameters, under the same rules as ExecSQL.
+TEST_F(TQueryTest, ProviderStatementsRunOnAQueryOfTheDatasetsDatabase) {
+  TRudeVivor table;
+  table.SetDatabaseName("Test");
+  table.SetTableName("CUSTOMERS");
+  TParams params;
+  params.Add("CODE", ftInteger, int64_t{1});
+  EXPECT_EQ(table.PSExecuteStatement("select * from CUSTOMERS where CODIGO = :CODE", params), -1);
+  try {
+    table.PSExecuteStatement("delete from CUSTOMERS where CODIGO = :CODE", params);
+    FAIL() << "a DELETE ran";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("not supported"), std::string::npos);
+  }
+  EXPECT_EQ(Rows("select count(*) from CUSTOMERS"), (std::vector<std::string>{"5"}));
+  EXPECT_EQ(table.Database(), nullptr);
+}
+
 }  // namespace
