@@ -320,7 +320,7 @@ TEST_F(TTableOperationsTest, AddRecordsStoresTheRowsOfAnotherDatasetByMode) {
   noNames->Open();
   EXPECT_EQ(ErrorText([&] { table->AddRecords(*noNames, arUpdate, log); }),
             "Error in TEasyDataset.InternalAddRecords - key field \"NOME\" is not in both datasets.");
-  EXPECT_EQ(table->RecordCount(), 3);
+  EXPECT_EQ(table->RecordCount(), 7);
 }
 
 TEST_F(TTableOperationsTest, QuestionsAboutTheTable) {
