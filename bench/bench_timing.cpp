@@ -1,6 +1,8 @@
 // Timing for the benchmarks.
 #include "bench/bench_timing.h"
 
+#include <sys/resource.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,4 +57,10 @@ void PrintComparison(const char* what, double engineSeconds, double sqliteSecond
   const double ratio = engineSeconds / sqliteSeconds;
   std::printf("%-28s engine %8.3f s   SQLite %8.3f s   ratio %6.2f (goal <= %.1f) %s\n", what, engineSeconds,
               sqliteSeconds, ratio, goal, ratio <= goal ? "met" : "MISSED");
+}
+
+int64_t PeakResidentKB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
 }

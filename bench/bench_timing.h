@@ -23,6 +23,17 @@ private:
   double FSeconds = 0;
 };
 
+// The seconds fn takes.
+template <class F>
+double Seconds(F&& fn) {
+  TStopwatch watch;
+  watch.Time(fn);
+  return watch.Seconds();
+}
+
+// The peak resident memory of this process so far, in KB.
+int64_t PeakResidentKB();
+
 // Runs this program again with args and returns the seconds from fork to
 // its exit; raises when it fails.
 double TimeSelf(const std::vector<std::string>& args);

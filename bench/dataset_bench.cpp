@@ -16,7 +16,6 @@
 // memory of both walks.
 //
 //   dataset_bench [--customers N]   (default 100000)
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,9 +29,9 @@
 #include <sqlite3.h>
 
 #include "bench/bench_timing.h"
-#include "bench/customer_workload.h"
-#include "bench/engine_customer_file.h"
-#include "bench/sqlite_customer_file.h"
+#include "bench/customer_files.h"
+#include "bench/field_reads.h"
+#include "engine/access/customer_table.h"
 #include "engine/access/easy_database.h"
 #include "engine/access/rude_vivor.h"
 #include "engine/storage/table/easy_data_manager.h"
@@ -41,40 +40,6 @@
 namespace {
 
 constexpr int kEdits = 1000;
-
-int64_t PeakResidentKB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
-template <class F>
-double Seconds(F&& fn) {
-  TStopwatch watch;
-  watch.Time(fn);
-  return watch.Seconds();
-}
-
-// Reads a field by its kind, as a grid or a report would, into a sum that
-// keeps the reads from being optimised away.
-int64_t ReadField(TField& field) {
-  switch (field.DataType()) {
-    case ftString:
-    case ftMemo:
-      return static_cast<int64_t>(field.AsString().size());
-    case ftFloat:
-    case ftCurrency:
-      return static_cast<int64_t>(field.AsFloat());
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-      return static_cast<int64_t>(field.AsDateTime());
-    case ftBoolean:
-      return field.AsBoolean();
-    default:
-      return field.IsNull() ? 0 : field.AsInteger();
-  }
-}
 
 // The children of step 1: print "name seconds" lines and the peak memory.
 int WalkEngine(const std::string& fileName) {
@@ -269,28 +234,9 @@ int Run(int64_t customers) {
   TTempDir dir;
   const std::string engineFile = dir.File("customers.edb"), sqliteFile = dir.File("customers.sqlite");
   std::printf("dataset_bench: %lld customers in %s\n", static_cast<long long>(customers), dir.Path().c_str());
+  WriteCustomerFiles(engineFile, sqliteFile, customers);
   // The CPFs of customers spread over the table, for step 3.
-  std::vector<std::string> cpfs;
-  {
-    const std::vector<TFieldDef>& columns = CustomerColumns();
-    size_t cpfColumn = 0;
-    while (columns[cpfColumn].Name != "CPF") ++cpfColumn;
-    const int64_t step = std::max<int64_t>(customers / kEdits, 1);
-    TEngineCustomerFile engine(engineFile, true);
-    TSqliteCustomerFile sqlite(sqliteFile);
-    sqlite.CreateTable();
-    sqlite.Exec("BEGIN");
-    TCustomerGenerator generator(kBenchSeed);
-    for (int64_t n = 1; n <= customers; ++n) {
-      const TCustomer customer = generator.Next();
-      if (n % step == 0 && static_cast<int>(cpfs.size()) < kEdits)
-        cpfs.push_back(std::get<std::string>(customer[cpfColumn]));
-      engine.Append(customer, static_cast<uint32_t>(n));
-      sqlite.Append(customer, static_cast<uint32_t>(n));
-    }
-    sqlite.Exec("COMMIT");
-    engine.Close();
-  }
+  const std::vector<std::string> cpfs = SpreadCpfs(customers, kEdits);
 
   const std::map<std::string, double> engine = RunChild("--walk-engine", engineFile);
   const std::map<std::string, double> sqlite = RunChild("--walk-sqlite", sqliteFile);

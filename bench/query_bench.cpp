@@ -14,7 +14,6 @@
 // the resident memory of both sides.
 //
 //   query_bench [--customers N]   (default 100000)
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,9 +26,8 @@
 #include <sqlite3.h>
 
 #include "bench/bench_timing.h"
-#include "bench/customer_workload.h"
-#include "bench/engine_customer_file.h"
-#include "bench/sqlite_customer_file.h"
+#include "bench/customer_files.h"
+#include "bench/field_reads.h"
 #include "engine/access/easy_database.h"
 #include "engine/query/easy_query.h"
 #include "engine/storage/table/easy_data_manager.h"
@@ -55,53 +53,6 @@ const TBenchQuery kQueries[] = {
     {"group_city", "SELECT CIDADE, COUNT(*) FROM SOLVARIS GROUP BY CIDADE", 1.5},
     {"order_nome", "select * from SOLVARIS order by NOME", 1.5},
 };
-
-int64_t PeakResidentKB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
-template <class F>
-double Seconds(F&& fn) {
-  TStopwatch watch;
-  watch.Time(fn);
-  return watch.Seconds();
-}
-
-// Reads a field by its kind, as the grid would, into a sum that keeps the
-// reads from being optimised away.
-int64_t ReadField(TField& field) {
-  switch (field.DataType()) {
-    case ftString:
-    case ftMemo:
-      return static_cast<int64_t>(field.AsString().size());
-    case ftFloat:
-    case ftCurrency:
-      return static_cast<int64_t>(field.AsFloat());
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-      return static_cast<int64_t>(field.AsDateTime());
-    default:
-      return field.IsNull() ? 0 : field.AsInteger();
-  }
-}
-
-// The CPFs of customers spread over the table, from the generator.
-std::vector<std::string> LocatedCpfs(int64_t customers) {
-  const std::vector<TFieldDef>& columns = CustomerColumns();
-  size_t cpfColumn = 0;
-  while (columns[cpfColumn].Name != "CPF") ++cpfColumn;
-  const int64_t step = std::max<int64_t>(customers / kLocates, 1);
-  std::vector<std::string> cpfs;
-  TCustomerGenerator generator(kBenchSeed);
-  for (int64_t n = 0; n < customers && static_cast<int>(cpfs.size()) < kLocates; ++n) {
-    const TCustomer customer = generator.Next();
-    if (n % step == 0) cpfs.push_back(std::get<std::string>(customer[cpfColumn]));
-  }
-  return cpfs;
-}
 
 // The children: "name seconds" and "name_rows count" lines, and the peak
 // memory.
@@ -138,7 +89,7 @@ int RunEngine(const std::string& fileName, int64_t customers) {
   auto query = newQuery("select * from SOLVARIS");
   query->Open();
   query->DataManager()->AddIndex("IX_CPF", "CPF", true, "", "", 0);
-  const std::vector<std::string> cpfs = LocatedCpfs(customers);
+  const std::vector<std::string> cpfs = SpreadCpfs(customers, kLocates);
   size_t found = 0;
   const double locate = Seconds([&] {
     for (const std::string& cpf : cpfs)
@@ -192,7 +143,7 @@ int RunSqlite(const std::string& fileName, int64_t customers) {
   sqlite3_exec(db, "CREATE INDEX IF NOT EXISTS IX_CPF ON SOLVARIS (CPF)", nullptr, nullptr, nullptr);
   sqlite3_stmt* select = nullptr;
   sqlite3_prepare_v2(db, "SELECT * FROM SOLVARIS WHERE CPF = ?", -1, &select, nullptr);
-  const std::vector<std::string> cpfs = LocatedCpfs(customers);
+  const std::vector<std::string> cpfs = SpreadCpfs(customers, kLocates);
   size_t found = 0;
   const double locate = Seconds([&] {
     for (const std::string& cpf : cpfs) {
@@ -235,20 +186,7 @@ int Run(int64_t customers) {
   TTempDir dir;
   const std::string engineFile = dir.File("customers.edb"), sqliteFile = dir.File("customers.sqlite");
   std::printf("query_bench: %lld customers in %s\n", static_cast<long long>(customers), dir.Path().c_str());
-  {
-    TEngineCustomerFile engine(engineFile, true);
-    TSqliteCustomerFile sqlite(sqliteFile);
-    sqlite.CreateTable();
-    sqlite.Exec("BEGIN");
-    TCustomerGenerator generator(kBenchSeed);
-    for (int64_t n = 1; n <= customers; ++n) {
-      const TCustomer customer = generator.Next();
-      engine.Append(customer, static_cast<uint32_t>(n));
-      sqlite.Append(customer, static_cast<uint32_t>(n));
-    }
-    sqlite.Exec("COMMIT");
-    engine.Close();
-  }
+  WriteCustomerFiles(engineFile, sqliteFile, customers);
 
   const std::map<std::string, double> engine = RunChild("--engine", engineFile, customers);
   const std::map<std::string, double> sqlite = RunChild("--sqlite", sqliteFile, customers);

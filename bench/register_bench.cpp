@@ -13,7 +13,6 @@
 // Prints the figures, "ratio NAME VALUE" lines and both peak memories.
 //
 //   register_bench [--customers N]   (default 100000)
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QAbstractItemView>
@@ -28,9 +27,8 @@
 #include "app/data_files.h"
 #include "app/main_form.h"
 #include "bench/bench_timing.h"
-#include "bench/customer_workload.h"
-#include "bench/engine_customer_file.h"
-#include "bench/sqlite_customer_file.h"
+#include "bench/customer_files.h"
+#include "engine/access/customer_table.h"
 #include "platform/sys/temp_dir.h"
 #include "platform/ui/application.h"
 #include "platform/ui/db_grid.h"
@@ -40,19 +38,6 @@
 namespace {
 
 constexpr double kWindowSetup = 0.150;
-
-int64_t PeakResidentKB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
-template <class F>
-double Seconds(F&& fn) {
-  TStopwatch watch;
-  watch.Time(fn);
-  return watch.Seconds();
-}
 
 // The child with the window: the data root is given by SOLVARIS_HOME.
 int RunWindow(int argc, char** argv) {
@@ -166,20 +151,7 @@ int Run(int64_t customers) {
   const std::string engineFile = (home / "Dados" / "Solvaris.edb").string();
   const std::string sqliteFile = dir.File("customers.sqlite");
   std::printf("register_bench: %lld customers in %s\n", static_cast<long long>(customers), dir.Path().c_str());
-  {
-    TEngineCustomerFile engine(engineFile, true);
-    TSqliteCustomerFile sqlite(sqliteFile);
-    sqlite.CreateTable();
-    sqlite.Exec("BEGIN");
-    TCustomerGenerator generator(kBenchSeed);
-    for (int64_t n = 1; n <= customers; ++n) {
-      const TCustomer customer = generator.Next();
-      engine.Append(customer, static_cast<uint32_t>(n));
-      sqlite.Append(customer, static_cast<uint32_t>(n));
-    }
-    sqlite.Exec("COMMIT");
-    engine.Close();
-  }
+  WriteCustomerFiles(engineFile, sqliteFile, customers);
   TIniFile config(home / "SolvarisConfig.ini");
   config.WriteString(kConfigSection, "Servidor", engineFile);
   config.WriteString(kConfigSection, "Base", kLocal);

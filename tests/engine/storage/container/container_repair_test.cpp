@@ -394,8 +394,11 @@ TEST_F(ContainerRebuildTest, WhatTheDirectoryCannotPlaceIsKeptUnderARecoveryName
                        ") kept as \"" + c.Recovery + "\": " + c.Reason + ".\r\n");
     EXPECT_TRUE(Get(fs, c.Recovery) == Files().at(c.Path));
     EXPECT_FALSE(fs.FileExists(c.Path));
-    for (const auto& [path, bytes] : Files())
-      if (path != c.Path) EXPECT_TRUE(Get(fs, path) == bytes) << path;
+    for (const auto& [path, bytes] : Files()) {
+      if (path != c.Path) {
+        EXPECT_TRUE(Get(fs, path) == bytes) << path;
+      }
+    }
   }
 }
 
