@@ -70,15 +70,15 @@ std::unique_ptr<TEasyAO> BuildReference(const TETblTableReference& reference, TE
 
 // The column an ORDER BY item names: a result column's name, else a column
 // of the root (of its result, unless the root shows a table live).
-int OrderColumn(TEasyAO& root, const TETblSortSpecification& spec) {
-  if (spec.TableName.empty())
+int OrderColumn(TEasyAO& root, const TETblSortSpecification& sortItem) {
+  if (sortItem.TableName.empty())
     for (int n = 0; n < root.ResultFieldCount(); ++n)
-      if (AnsiSameText(root.ResultFieldName(n), spec.ColumnName)) return root.ResultField(n);
+      if (AnsiSameText(root.ResultFieldName(n), sortItem.ColumnName)) return root.ResultField(n);
   std::vector<int> numbers;
-  const int count = root.FieldExists(spec.ColumnName, spec.TableName, false, &numbers);
-  if (count > 1) throw ETblException(1057, "", {spec.ColumnName});
+  const int count = root.FieldExists(sortItem.ColumnName, sortItem.TableName, false, &numbers);
+  if (count > 1) throw ETblException(1057, "", {sortItem.ColumnName});
   const bool shown = count == 1 && (root.IsAOTable() || !root.FieldLinks()[static_cast<size_t>(numbers[0])].IsHidden);
-  if (!shown) throw ETblException(1051, "", {(spec.TableName.empty() ? "" : spec.TableName + ".") + spec.ColumnName});
+  if (!shown) throw ETblException(1051, "", {(sortItem.TableName.empty() ? "" : sortItem.TableName + ".") + sortItem.ColumnName});
   return numbers[0];
 }
 
@@ -120,9 +120,9 @@ std::unique_ptr<TEasyAO> BuildAOTree(const TEasySQLSelect& select, TEasyQuery& q
 
   std::vector<int> orderFields;
   std::vector<bool> descending;
-  for (const TETblSortSpecification& spec : select.OrderBySpecs) {
-    orderFields.push_back(OrderColumn(*tree, spec));
-    descending.push_back(spec.Descending);
+  for (const TETblSortSpecification& sortItem : select.OrderBySpecs) {
+    orderFields.push_back(OrderColumn(*tree, sortItem));
+    descending.push_back(sortItem.Descending);
   }
   if (!orderFields.empty()) tree->SetIndex(std::move(orderFields), std::move(descending));
   if (select.TopRowCount >= 0 || select.FirstRowNo >= 0) tree->SetTopRowCount(select.FirstRowNo, select.TopRowCount);
