@@ -31,6 +31,7 @@
 #include "bench/bench_timing.h"
 #include "bench/customer_files.h"
 #include "bench/field_reads.h"
+#include "bench/sqlite_customer_file.h"
 #include "engine/access/customer_table.h"
 #include "engine/access/easy_database.h"
 #include "engine/access/rude_vivor.h"
@@ -82,22 +83,7 @@ int WalkSqlite(const std::string& fileName) {
     rows = 0;
     while (sqlite3_step(select) == SQLITE_ROW) {
       ++rows;
-      for (int i = 0; i < sqlite3_column_count(select); ++i) {
-        switch (sqlite3_column_type(select, i)) {
-          case SQLITE_INTEGER:
-            sum += sqlite3_column_int64(select, i);
-            break;
-          case SQLITE_FLOAT:
-            sum += static_cast<int64_t>(sqlite3_column_double(select, i));
-            break;
-          case SQLITE_TEXT:
-            sqlite3_column_text(select, i);
-            sum += sqlite3_column_bytes(select, i);
-            break;
-          default:
-            break;
-        }
-      }
+      sum += ReadSqliteRow(select);
     }
     sqlite3_reset(select);
   };

@@ -28,6 +28,7 @@
 #include "bench/bench_timing.h"
 #include "bench/customer_files.h"
 #include "bench/field_reads.h"
+#include "bench/sqlite_customer_file.h"
 #include "engine/access/easy_database.h"
 #include "engine/query/easy_query.h"
 #include "engine/storage/table/easy_data_manager.h"
@@ -118,22 +119,7 @@ int RunSqlite(const std::string& fileName, int64_t customers) {
         rows = 0;
         while (sqlite3_step(select) == SQLITE_ROW) {
           ++rows;
-          for (int i = 0; i < sqlite3_column_count(select); ++i) {
-            switch (sqlite3_column_type(select, i)) {
-              case SQLITE_INTEGER:
-                sum += sqlite3_column_int64(select, i);
-                break;
-              case SQLITE_FLOAT:
-                sum += static_cast<int64_t>(sqlite3_column_double(select, i));
-                break;
-              case SQLITE_TEXT:
-                sqlite3_column_text(select, i);
-                sum += sqlite3_column_bytes(select, i);
-                break;
-              default:
-                break;
-            }
-          }
+          sum += ReadSqliteRow(select);
         }
         sqlite3_finalize(select);
       }));

@@ -99,3 +99,24 @@ void TSqliteCustomerFile::SetObservation(uint32_t id, const std::string& text) {
   sqlite3_reset(FSetObservation);
   Check(result, "UPDATE");
 }
+
+int64_t ReadSqliteRow(sqlite3_stmt* statement) {
+  int64_t sum = 0;
+  for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+    switch (sqlite3_column_type(statement, i)) {
+      case SQLITE_INTEGER:
+        sum += sqlite3_column_int64(statement, i);
+        break;
+      case SQLITE_FLOAT:
+        sum += static_cast<int64_t>(sqlite3_column_double(statement, i));
+        break;
+      case SQLITE_TEXT:
+        sqlite3_column_text(statement, i);
+        sum += sqlite3_column_bytes(statement, i);
+        break;
+      default:
+        break;
+    }
+  }
+  return sum;
+}

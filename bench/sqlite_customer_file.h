@@ -12,6 +12,10 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// Reads every column of the statement's current row by its type, as a grid
+// would, folded into a number so that the reads are not optimised away.
+int64_t ReadSqliteRow(sqlite3_stmt* statement);
+
 class TSqliteCustomerFile {
 public:
   // Opens (or creates) the database with PRAGMA synchronous=OFF.

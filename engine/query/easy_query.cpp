@@ -12,6 +12,7 @@
 #include "engine/storage/table/easy_data_manager.h"
 #include "platform/db/database_error.h"
 #include "platform/text/ansi.h"
+#include "platform/text/lines.h"
 
 // ---------------------------------------------------------------- the text
 
@@ -29,19 +30,7 @@ std::string TEasyQuery::TSQLStrings::Text() const {
   return text;
 }
 
-void TEasyQuery::TSQLStrings::SetText(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  Change(std::move(lines));
-}
+void TEasyQuery::TSQLStrings::SetText(const std::string& text) { Change(SplitLines(text)); }
 
 void TEasyQuery::TSQLStrings::Change(std::vector<std::string> lines) {
   if (lines == FLines) return;

@@ -11,6 +11,7 @@
 #include "platform/text/ansi.h"
 #include "platform/text/format.h"
 #include "platform/text/format_settings.h"
+#include "platform/text/lines.h"
 
 namespace {
 
@@ -108,16 +109,7 @@ std::vector<std::string> TIniFile::ReadLines() const {
   // Windows-1252 as the system writes it.
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
   if (HasHighBytes(text) && IsValidUtf8(text)) text = Utf8ToAnsi(text);
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
+  return SplitLines(text);
 }
 
 void TIniFile::WriteLines(const std::vector<std::string>& lines) const {
