@@ -123,17 +123,26 @@ std::map<std::string, double> RunChild(const char* mode, const std::string& file
   return figures;
 }
 
+// The customer table of a database file, open through a database component.
+struct TOpenCustomers {
+  TEasyDatabase Database;
+  TRudeVivor Table;
+
+  explicit TOpenCustomers(const std::string& fileName) {
+    Database.SetDatabaseName("Bench");
+    Database.SetDatabaseFileName(fileName);
+    Database.Open();
+    Table.SetDatabaseName("Bench");
+    Table.SetTableName(kCustomerTableName);
+    Table.Open();
+  }
+};
+
 // With warm set, every record is read once before the clock starts, so
 // that only the dataset's and the data manager's own work is timed.
 double EditEngine(const std::string& fileName, int64_t customers, bool warm) {
-  TEasyDatabase database;
-  database.SetDatabaseName("Bench");
-  database.SetDatabaseFileName(fileName);
-  database.Open();
-  TRudeVivor table;
-  table.SetDatabaseName("Bench");
-  table.SetTableName(kCustomerTableName);
-  table.Open();
+  TOpenCustomers open(fileName);
+  TRudeVivor& table = open.Table;
   if (warm)
     for (table.First(); !table.Eof(); table.Next()) {
     }
@@ -152,14 +161,8 @@ double EditEngine(const std::string& fileName, int64_t customers, bool warm) {
 // The index on the CPF is declared in memory and every record read once (as
 // the register's grid has them) before the clock starts.
 double LocateEngine(const std::string& fileName, const std::vector<std::string>& cpfs) {
-  TEasyDatabase database;
-  database.SetDatabaseName("Bench");
-  database.SetDatabaseFileName(fileName);
-  database.Open();
-  TRudeVivor table;
-  table.SetDatabaseName("Bench");
-  table.SetTableName(kCustomerTableName);
-  table.Open();
+  TOpenCustomers open(fileName);
+  TRudeVivor& table = open.Table;
   table.DataManager()->AddIndex("IX_CPF", "CPF", true, "", "", 0);
   for (table.First(); !table.Eof(); table.Next()) {
   }
