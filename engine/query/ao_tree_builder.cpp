@@ -3,6 +3,7 @@
 #include "engine/query/ao_tree_builder.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/errors/etbl_exception.h"
 #include "engine/query/ao_conditions.h"
@@ -35,7 +36,8 @@ int JoinColumn(TEasyAO& side, const std::string& name, int32_t nativeError, size
 std::unique_ptr<TEasyAO> BuildReference(const TETblTableReference& reference, TEasyQuery& query,
                                         TETblExprNodePtr& where) {
   if (reference.TableType == ettTable)
-    return std::make_unique<TEasyAOTable>(query, reference.TableName, reference.Pseudonym, reference.Password);
+    return std::make_unique<TEasyAOTable>(query, reference.TableName, reference.Pseudonym, reference.Password,
+                                          reference.InMemory || query.InMemory());
   if (reference.TableType != ettJoinedTable) throw Exception("Sub-queries in the FROM clause are not supported");
   std::unique_ptr<TEasyAO> left = BuildReference(*reference.LeftTable, query, where);
   std::unique_ptr<TEasyAO> right = BuildReference(*reference.RightTable, query, where);
@@ -68,6 +70,26 @@ std::unique_ptr<TEasyAO> BuildReference(const TETblTableReference& reference, TE
   return join;
 }
 
+// A sub-query's column references that none of its own tables has read the
+// outer query's current row: they become constants of that row's values,
+// and the sub-query counts as correlated, run again for every outer row.
+void BindOuterColumns(TETblExprNodePtr& node, TEasyAO& tree, TEasyQuery::TOuterRow& outer) {
+  if (!node) return;
+  if (const auto* field = dynamic_cast<const TETblExprNodeField*>(node.get())) {
+    std::vector<int> numbers;
+    if (tree.FieldExists(field->FieldName, field->TableName, false) > 0 ||
+        outer.AO->FieldExists(field->FieldName, field->TableName, false, &numbers) != 1)
+      return;
+    TETblDataValue value;
+    outer.AO->GetFieldValue(numbers[0], value);
+    if (value.IsNull) value.SetNull(outer.AO->FieldType(numbers[0]));
+    node = std::make_unique<TETblExprNodeConst>(std::move(value));
+    outer.Read = true;
+    return;
+  }
+  for (TETblExprNodePtr& child : node->Children) BindOuterColumns(child, tree, outer);
+}
+
 // The column an ORDER BY item names: a result column's name, else a column
 // of the root (of its result, unless the root shows a table live).
 int OrderColumn(TEasyAO& root, const TETblSortSpecification& sortItem) {
@@ -82,9 +104,21 @@ int OrderColumn(TEasyAO& root, const TETblSortSpecification& sortItem) {
   return numbers[0];
 }
 
-}  // namespace
+// The columns and directions of ORDER BY, set on the root.
+void SetOrder(TEasyAO& root, const std::vector<TETblSortSpecification>& specs,
+              const std::function<int(const TETblSortSpecification&)>& column) {
+  std::vector<int> orderFields;
+  std::vector<bool> descending;
+  for (const TETblSortSpecification& sortItem : specs) {
+    orderFields.push_back(column(sortItem));
+    descending.push_back(sortItem.Descending);
+  }
+  if (!orderFields.empty()) root.SetIndex(std::move(orderFields), std::move(descending));
+}
 
-std::unique_ptr<TEasyAO> BuildAOTree(const TEasySQLSelect& select, TEasyQuery& query) {
+// A SELECT's tree; its ORDER BY only when ordered is set (the ORDER BY
+// after the last SELECT of a query expression orders the whole).
+std::unique_ptr<TEasyAO> BuildSelect(const TEasySQLSelect& select, TEasyQuery& query, bool ordered) {
   TETblExprNodePtr where = CloneCondition(select.SearchCondition);
   std::unique_ptr<TEasyAO> tree;
   for (const std::unique_ptr<TETblTableReference>& reference : select.FromTables) {
@@ -100,13 +134,17 @@ std::unique_ptr<TEasyAO> BuildAOTree(const TEasySQLSelect& select, TEasyQuery& q
                                          std::move(fields2));
   }
   if (!tree) throw ETblException(1014, "");
+  if (query.OuterRow().AO) BindOuterColumns(where, *tree, query.OuterRow());
 
   const auto isAggregate = [](const TETblSelectListItem& item) { return item.IsExpression && item.ValueExpr->IsAggregated(); };
   const bool grouping = !select.GroupByFields.Items.empty() ||
                         (!select.AllFields && std::any_of(select.SelectList.begin(), select.SelectList.end(), isAggregate));
   const bool computed = std::any_of(select.SelectList.begin(), select.SelectList.end(),
                                     [](const TETblSelectListItem& item) { return item.IsExpression; });
-  if (!grouping && computed && tree->IsAOTable()) tree = std::make_unique<TEasyAOTableExpr>(query, std::move(tree));
+  // INTO copies the rows, so a plain table is read through an operator that
+  // writes them out.
+  const bool copied = computed || !select.IntoTable.empty();
+  if (!grouping && copied && tree->IsAOTable()) tree = std::make_unique<TEasyAOTableExpr>(query, std::move(tree));
   ApplyFilterParts(*tree, where);
   if (grouping) {
     tree = std::make_unique<TEasyAOGroupBy>(query, std::move(tree), select.GroupByFields);
@@ -118,39 +156,67 @@ std::unique_ptr<TEasyAO> BuildAOTree(const TEasySQLSelect& select, TEasyQuery& q
   ApplyFilterParts(*tree, where);
   if (where) throw ETblException(1069, "", {ConditionText(*where)});
 
-  std::vector<int> orderFields;
-  std::vector<bool> descending;
-  for (const TETblSortSpecification& sortItem : select.OrderBySpecs) {
-    orderFields.push_back(OrderColumn(*tree, sortItem));
-    descending.push_back(sortItem.Descending);
-  }
-  if (!orderFields.empty()) tree->SetIndex(std::move(orderFields), std::move(descending));
+  if (ordered) SetOrder(*tree, select.OrderBySpecs, [&](const TETblSortSpecification& item) { return OrderColumn(*tree, item); });
   if (select.TopRowCount >= 0 || select.FirstRowNo >= 0) tree->SetTopRowCount(select.FirstRowNo, select.TopRowCount);
   return tree;
 }
 
+}  // namespace
+
+std::unique_ptr<TEasyAO> BuildAOTree(const TEasySQLSelect& select, TEasyQuery& query) {
+  return BuildSelect(select, query, true);
+}
+
 namespace {
 
-std::unique_ptr<TEasyAO> BuildQueryExpression(const TETblQueryExprNode& node, TEasyQuery& query) {
-  if (node.NodeType == qetSelect) return BuildAOTree(*node.SelectCommand, query);
-  std::unique_ptr<TEasyAO> left = BuildQueryExpression(*node.Left, query);
-  std::unique_ptr<TEasyAO> right = BuildQueryExpression(*node.Right, query);
+const TEasySQLSelect& LastSelect(const TETblQueryExprNode& node) {
+  return node.NodeType == qetSelect ? *node.SelectCommand : LastSelect(*node.Right);
+}
+
+std::unique_ptr<TEasyAO> BuildQueryExpression(const TETblQueryExprNode& node, TEasyQuery& query,
+                                              const TEasySQLSelect& last) {
+  if (node.NodeType == qetSelect) return BuildSelect(*node.SelectCommand, query, node.SelectCommand.get() != &last);
+  std::unique_ptr<TEasyAO> left = BuildQueryExpression(*node.Left, query, last);
+  std::unique_ptr<TEasyAO> right = BuildQueryExpression(*node.Right, query, last);
   return std::make_unique<TEasyAOUnion>(query, std::move(left), std::move(right), node.NodeType, node.Corresponding,
                                         !node.All, node.CorrespondingFields);
+}
+
+// An ORDER BY item of a query expression: a column of the result by its
+// name, else the result column in the place of the last SELECT's column of
+// that name or alias (native 1051 when neither has it).
+int UnionOrderColumn(TEasyAO& root, const TEasySQLSelect& last, const TETblSortSpecification& sortItem) {
+  if (sortItem.TableName.empty())
+    for (int n = 0; n < root.ResultFieldCount(); ++n)
+      if (AnsiSameText(root.ResultFieldName(n), sortItem.ColumnName)) return root.ResultField(n);
+  for (size_t n = 0; n < last.SelectList.size() && static_cast<int>(n) < root.ResultFieldCount(); ++n) {
+    const TETblSelectListItem& item = last.SelectList[n];
+    const bool named = AnsiSameText(item.Pseudonym, sortItem.ColumnName) ||
+                       (!item.IsExpression && !item.AllFields && AnsiSameText(item.FieldName, sortItem.ColumnName) &&
+                        (sortItem.TableName.empty() || AnsiSameText(item.TableName, sortItem.TableName)));
+    if (named) return root.ResultField(static_cast<int>(n));
+  }
+  throw ETblException(1051, "", {(sortItem.TableName.empty() ? "" : sortItem.TableName + ".") + sortItem.ColumnName});
 }
 
 }  // namespace
 
 std::unique_ptr<TEasyAO> BuildAOTree(const TEasySQLUnion& command, TEasyQuery& query) {
-  return BuildQueryExpression(*command.FRootNode, query);
+  const TETblQueryExprNode& node = *command.FRootNode;
+  if (node.NodeType == qetSelect) return BuildSelect(*node.SelectCommand, query, true);
+  const TEasySQLSelect& last = LastSelect(node);
+  std::unique_ptr<TEasyAO> root = BuildQueryExpression(node, query, last);
+  SetOrder(*root, last.OrderBySpecs,
+           [&](const TETblSortSpecification& item) { return UnionOrderColumn(*root, last, item); });
+  return root;
 }
 
 std::unique_ptr<TEasyAO> ExecSQL(TEasySQLCursorCommand& command, TEasyQuery& query, bool isRoot) {
-  if (!command.IntoTable.empty())
-    throw Exception("SELECT ... INTO writes a table: statements that change data are not supported");
   std::unique_ptr<TEasyAO> root;
   if (const auto* expression = dynamic_cast<const TEasySQLUnion*>(&command)) root = BuildAOTree(*expression, query);
   else root = BuildAOTree(dynamic_cast<const TEasySQLSelect&>(command), query);
+  if (!command.IntoTable.empty())
+    root->SetResultTable(command.IntoMemory || query.InMemory(), command.IntoTable, command.IntoDatabase);
   root->Execute(isRoot);
   if (isRoot) query.SetReadOnly(!(query.RequestLive && root->IsAOTable()));
   return root;

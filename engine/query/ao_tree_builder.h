@@ -21,5 +21,5 @@ std::unique_ptr<TEasyAO> BuildAOTree(const TEasySQLUnion& command, TEasyQuery& q
 // Runs a SELECT or query expression for the query: builds its tree and
 // executes it. As the root, it decides whether the query can be edited: only
 // with RequestLive, and only when the result is a stored table itself.
-// INTO, which writes a table, is refused.
+// With INTO the root writes its rows into that table.
 std::unique_ptr<TEasyAO> ExecSQL(TEasySQLCursorCommand& command, TEasyQuery& query, bool isRoot);

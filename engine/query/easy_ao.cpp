@@ -235,7 +235,13 @@ void TEasyAO::Execute(bool isRoot) {
   if (!FDistinctFields.empty()) FResultDataset->SetDistinct(FDistinctFields);
 }
 
-std::unique_ptr<TEasyDataset> TEasyAO::NewDataset() const {
+void TEasyAO::SetResultTable(bool inMemory, const std::string& tableName, const std::string& databaseName) {
+  FResultInMemory = inMemory;
+  FResultTableName = tableName;
+  FResultDatabaseName = databaseName;
+}
+
+std::unique_ptr<TRudeVivor> TEasyAO::NewDataset() const {
   auto dataset = std::make_unique<TRudeVivor>(FQuery.Owner());
   dataset->SetSessionName(FQuery.SessionName());
   dataset->SetDatabaseName(FQuery.DatabaseName());
@@ -244,9 +250,10 @@ std::unique_ptr<TEasyDataset> TEasyAO::NewDataset() const {
 }
 
 void TEasyAO::Materialize(bool isRoot) {
+  const bool intoTable = !FResultTableName.empty();
   std::vector<int> columns;
   std::vector<std::string> names;
-  if (isRoot) {
+  if (isRoot || intoTable) {
     columns = FResultFieldsOrder;
     names = FResultNames;
   } else {
@@ -257,20 +264,34 @@ void TEasyAO::Materialize(bool isRoot) {
   }
   MakeNamesUnique(names);
 
-  FResultDataset = NewDataset();
-  FResultDataset->SetTableName(NewTemporaryTableName());
-  TFieldDefs& defs = FResultDataset->FieldDefs();
+  std::unique_ptr<TRudeVivor> result = NewDataset();
+  TFieldDefs& defs = result->FieldDefs();
   defs.Clear();
+  std::vector<TFieldType> types;
   for (size_t k = 0; k < columns.size(); ++k) {
     const TETblFieldLink& link = FFieldLinks[static_cast<size_t>(columns[k])];
     TFieldType type = link.FieldType;
     if (type == ftAutoInc) type = ftInteger;
     if (type == ftUnknown) type = ftString;
     defs.Add(names[k], type, ColumnSize(type, link.FieldSize), false);
+    types.push_back(type);
   }
-  FResultDataset->CreateTemporaryTable();
-  std::vector<TFieldType> types;
-  for (const TFieldDef& def : defs.Items()) types.push_back(def.DataType);
+  if (intoTable) {
+    if (!FResultDatabaseName.empty()) {
+      result->SetDatabaseName(FResultDatabaseName);
+      result->SetDatabaseFileName("");
+    }
+    result->SetInMemory(FResultInMemory);
+    result->SetTableName(FResultTableName);
+    // Creating does not touch a copy kept in memory: that one goes first.
+    if (FResultInMemory && result->Exists()) result->DeleteTable();
+    result->CreateTable();
+    result->Open();
+  } else {
+    result->SetTableName(NewTemporaryTableName());
+    result->CreateTemporaryTable();
+  }
+  FResultDataset = std::move(result);
 
   TETblDataValue value;
   FResultDataset->FreezeVisibleRecords();
@@ -345,7 +366,7 @@ bool TEasyAO::Eof() { return FResultDataset->Eof(); }
 // ---------------------------------------------------------------- evaluation context
 
 std::unique_ptr<TETblSubQueryResult> TEasyAO::OpenSubQuery(const std::string& sqlText) {
-  return OpenQuerySubQuery(FQuery, sqlText);
+  return OpenQuerySubQuery(FQuery, *this, sqlText);
 }
 
 int32_t TEasyAO::LastAutoInc(const std::string& tableName, const std::string& password, bool inMemory) {

@@ -21,6 +21,7 @@
 
 class TEasyDataset;
 class TEasyQuery;
+class TRudeVivor;
 class TEasyAO;
 class TEasySQLSelect;
 
@@ -106,6 +107,12 @@ public:
   // Refuses a table alias (or name without alias) used twice (native 1093).
   virtual void CheckDuplicatedTablePseudonyms(std::vector<std::string>& pseudonyms) const;
 
+  // The rows go into a table of this name (SELECT ... INTO) instead of a
+  // temporary one: created in databaseName (a database of the session or a
+  // database file; empty: the query's), in memory when asked, replacing a
+  // table of that name that nobody uses.
+  void SetResultTable(bool inMemory, const std::string& tableName, const std::string& databaseName);
+
   // Executes the children, then the operator, leaving its rows in the result
   // dataset; the root's result is what the query shows.
   virtual void Execute(bool isRoot);
@@ -135,8 +142,9 @@ protected:
   // Adds a computed column for a select-list expression; returns its number.
   int AddExpressionLink(const TETblSelectListItem& item);
   void AddResultField(int fieldNo, const std::string& alias);
-  // The temporary table of the result; the root's holds the visible columns
-  // in result order under their names, a child's every column.
+  // The table of the result (temporary, or the one SetResultTable names);
+  // the root's and an INTO table hold the visible columns in result order
+  // under their names, a child's every column.
   void Materialize(bool isRoot);
   // Names the requested order in the result's columns and applies it to
   // the result dataset (an index that has it, or a temporary one).
@@ -147,7 +155,7 @@ protected:
   // unique, case ignored: a repeated name gets "_1", "_2"... appended.
   static void MakeNamesUnique(std::vector<std::string>& names);
   // A dataset of the query's session and database.
-  std::unique_ptr<TEasyDataset> NewDataset() const;
+  std::unique_ptr<TRudeVivor> NewDataset() const;
 
   TEasyQuery& FQuery;
   bool FIsAOTable = false;
@@ -168,6 +176,9 @@ protected:
   std::string FIndexFieldNames;
   std::string FDescFields;
   std::unique_ptr<TEasyDataset> FResultDataset;
+  bool FResultInMemory = false;
+  std::string FResultTableName;
+  std::string FResultDatabaseName;
   // After materialization: the result dataset's column of each column, -1
   // when it was not stored.
   std::vector<int> FStoredColumns;

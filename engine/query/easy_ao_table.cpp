@@ -2,7 +2,7 @@
 // condition, limits and select list to the datasets that show it.
 #include "engine/query/easy_ao_table.h"
 
-#include "engine/access/easy_dataset.h"
+#include "engine/access/rude_vivor.h"
 #include "engine/errors/etbl_exception.h"
 #include "engine/query/easy_query.h"
 #include "engine/sql/command/easy_sql_select.h"
@@ -10,10 +10,12 @@
 #include "platform/text/ansi.h"
 
 TEasyAOTable::TEasyAOTable(TEasyQuery& query, const std::string& tableName, const std::string& tableAlias,
-                           const std::string& password)
+                           const std::string& password, bool inMemory)
     : TEasyAO(query), FTableName(tableName), FTableAlias(tableAlias) {
   FIsAOTable = true;
-  FResultDataset = NewDataset();
+  std::unique_ptr<TRudeVivor> table = NewDataset();
+  table->SetInMemory(inMemory);
+  FResultDataset = std::move(table);
   FReadDataset = FResultDataset.get();
   FResultDataset->SetTableName(tableName);
   FResultDataset->Password = password;
@@ -23,7 +25,7 @@ TEasyAOTable::TEasyAOTable(TEasyQuery& query, const std::string& tableName, cons
   try {
     FResultDataset->Open();
   } catch (const std::exception&) {
-    throw ETblException(4, "", {tableName, query.DatabaseName(), query.DatabaseFileName(), int64_t{0}});
+    throw ETblException(4, "", {tableName, query.DatabaseName(), query.DatabaseFileName(), int64_t{inMemory}});
   }
   const std::vector<TFieldDef>& defs = FResultDataset->FieldDefs().Items();
   const int32_t stored = static_cast<int32_t>(FResultDataset->DataManager()->Fields().size());

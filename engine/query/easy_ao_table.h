@@ -15,7 +15,7 @@ class TEasyAOTable : public TEasyAO {
 public:
   // Native error 4 when the table cannot be opened.
   TEasyAOTable(TEasyQuery& query, const std::string& tableName, const std::string& tableAlias,
-               const std::string& password);
+               const std::string& password, bool inMemory);
 
   const std::string& TableName() const { return FTableName; }
   const std::string& TableAlias() const { return FTableAlias; }

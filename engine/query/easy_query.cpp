@@ -128,8 +128,21 @@ void TEasyQuery::FreeResult() {
   FSQLProcessor.reset();
 }
 
+void TEasyQuery::TakeOverResultSettings(const TEasyDataset& result) {
+  SetTableName(result.TableName());
+  SetDatabaseName(result.DatabaseName());
+  SetDatabaseFileName(result.DatabaseFileName());
+  FInMemory = result.InMemory();
+}
+
+void TEasyQuery::RestoreOwnSettings() {
+  SetDatabaseName(FOwn.DatabaseName);
+  SetDatabaseFileName(FOwn.DatabaseFileName);
+  FInMemory = FOwn.InMemory;
+}
+
 void TEasyQuery::OpenCursor() {
-  FOwnTableName = TableName();
+  FOwn = {TableName(), DatabaseName(), DatabaseFileName(), FInMemory};
   try {
     Prepare();
     TEasySQLCursorCommand* command = nullptr;
@@ -139,8 +152,9 @@ void TEasyQuery::OpenCursor() {
     }
     FreezeVisibleRecords();
     FRootAO = ::ExecSQL(*command, *this, true);
+    // The query shows the result where it is: its database, file and store.
     TEasyDataset& result = *FRootAO->ResultDataset();
-    SetTableName(result.TableName());
+    TakeOverResultSettings(result);
     std::vector<std::string> projection;
     if (FRootAO->IsAOTable()) {
       auto& table = static_cast<TEasyAOTable&>(*FRootAO);
@@ -153,30 +167,54 @@ void TEasyQuery::OpenCursor() {
     SetSQLTopRowCount(FRootAO->FirstRowNo(), FRootAO->TopRowCount());
     if (!FRootAO->IndexFieldNames().empty()) SetIndexFieldNames(FRootAO->IndexFieldNames(), FRootAO->DescFields(), "");
     SetDistinct(FRootAO->DistinctFields());
-    TEasyDataset::OpenCursor();
+    InternalOpenAsTable();
     for (int i = 0; i < static_cast<int>(FieldDefs().Items().size()); ++i)
       FResultColumns.push_back(projection.empty() ? (i < static_cast<int>(DataManager()->Fields().size()) ? i : -1)
                                                   : DataManager()->InternalGetFieldNo(projection[static_cast<size_t>(i)], false));
     UnfreezeVisibleRecords();
+    RestoreOwnSettings();
   } catch (...) {
     UnfreezeVisibleRecords(true);
     SetSQLFilter(nullptr, nullptr);
     if (!Active()) ClearProjection();
     FreeResult();
-    SetTableName(FOwnTableName);
+    RestoreOwnSettings();
+    SetTableName(FOwn.TableName);
     throw;
   }
 }
 
 void TEasyQuery::CloseCursor() {
-  TEasyDataset::CloseCursor();
+  InternalCloseAsTable();
   SetSQLFilter(nullptr, nullptr);
   SetSQLTopRowCount(-1, -1);
   SetDistinct("");
   ClearProjection();
   SetIndexFieldNames("");
   FreeResult();
-  SetTableName(FOwnTableName);
+  SetTableName(FOwn.TableName);
+}
+
+void TEasyQuery::InternalOpenAsTable() { TEasyDataset::OpenCursor(); }
+
+void TEasyQuery::InternalCloseAsTable() { TEasyDataset::CloseCursor(); }
+
+void TEasyQuery::SetInMemory(bool value) {
+  if (value == FInMemory) return;
+  Close();
+  FInMemory = value;
+}
+
+void TEasyQuery::GetDetailLinkFields(std::vector<TField*>& masterFields, std::vector<TField*>& detailFields) {
+  TDataSet* master = FDataLink.DataSet();
+  if (!master) return;
+  for (int i = 0; i < FParams.Count(); ++i) {
+    TField* masterField = master->FindField(FParams.Items(i).Name());
+    TField* detailField = FindField(FParams.Items(i).Name());
+    if (!masterField || !detailField) continue;
+    masterFields.push_back(masterField);
+    detailFields.push_back(detailField);
+  }
 }
 
 void TEasyQuery::GetResultFieldValue(int n, TETblDataValue& value) {

@@ -76,6 +76,24 @@ public:
   // The engine's version: always "6.50 ".
   static std::string CurrentVersion() { return "6.50 "; }
 
+  // The tables the text reads, and a SELECT ... INTO table, are kept in
+  // memory (as MEMORY in the text does); a change closes the query.
+  void SetInMemory(bool value);
+
+  // For each parameter named like a field of the data source's dataset:
+  // that field, and the query's field of the same name (pairs only where
+  // both exist).
+  void GetDetailLinkFields(std::vector<TField*>& masterFields, std::vector<TField*>& detailFields);
+
+  // What a sub-query sees of the query it is part of: the operator whose
+  // current row its column references read when its own tables lack them,
+  // and whether one did (the sub-query is correlated).
+  struct TOuterRow {
+    TEasyAO* AO = nullptr;
+    bool Read = false;
+  };
+  TOuterRow& OuterRow() { return FOuterRow; }
+
   // The value of result column n (the n-th field) in the current row, as the
   // engine holds it.
   void GetResultFieldValue(int n, TETblDataValue& value);
@@ -85,6 +103,10 @@ public:
 protected:
   void OpenCursor() override;
   void CloseCursor() override;
+  // Opening and closing the query as a plain table dataset, without SQL:
+  // the last steps of opening and the first of closing.
+  void InternalOpenAsTable();
+  void InternalCloseAsTable();
 
 private:
   // Reopens the query when the source's dataset opens or moves.
@@ -101,6 +123,17 @@ private:
     void Reopen();
     TEasyQuery& FQuery;
   };
+
+  // The query's own database, file and in-memory settings, which it leaves
+  // for the result's while it opens.
+  struct TOwnSettings {
+    std::string TableName;
+    std::string DatabaseName;
+    std::string DatabaseFileName;
+    bool InMemory = false;
+  };
+  void TakeOverResultSettings(const TEasyDataset& result);
+  void RestoreOwnSettings();
 
   void SQLChanged();
   void BindParamsFromDataSource();
@@ -119,7 +152,8 @@ private:
   std::unique_ptr<TEasyAO> FRootAO;
   // Table columns of the result's fields, for GetResultFieldValue.
   std::vector<int> FResultColumns;
-  std::string FOwnTableName;
+  TOwnSettings FOwn;
+  TOuterRow FOuterRow;
   TSQLStrings FSQL;
   bool FParamCheck = true;
 };

@@ -1,31 +1,17 @@
-// Sub-queries: the query is run once and the first column of its rows kept,
-// so that an IN test against it is a walk over values in memory.
+// Sub-queries: the query is run and the first column of its rows kept, so
+// that an IN test against it is a walk over values in memory; a correlated
+// one is run again for each outer row.
 #include "engine/query/sub_query.h"
 
 #include <vector>
 
 #include "engine/access/rude_vivor.h"
+#include "engine/query/easy_ao.h"
 #include "engine/query/easy_query.h"
 #include "engine/sql/expr/etbl_value_compare.h"
 #include "engine/storage/table/easy_data_manager.h"
 
 namespace {
-
-class TQueryRows : public TETblSubQueryResult {
-public:
-  explicit TQueryRows(std::vector<TETblDataValue> values) : FValues(std::move(values)) {}
-
-  int64_t RecordCount() override { return static_cast<int64_t>(FValues.size()); }
-  void GetFirstValue(TETblDataValue& value) override { value = FValues.at(0); }
-  bool Locate(const TETblDataValue& value) override {
-    for (const TETblDataValue& row : FValues)
-      if (CompareValues(value, row, false, false) == ecrEqual) return true;
-    return false;
-  }
-
-private:
-  std::vector<TETblDataValue> FValues;
-};
 
 template <class TDataset>
 void SameDatabase(TDataset& dataset, const TEasyQuery& owner) {
@@ -34,17 +20,51 @@ void SameDatabase(TDataset& dataset, const TEasyQuery& owner) {
   dataset.SetDatabaseFileName(owner.DatabaseFileName());
 }
 
+// The first column of the sub-query's rows. A correlated one keeps its
+// query and runs it again for the outer row at hand.
+class TQueryRows : public TETblSubQueryResult {
+public:
+  TQueryRows(TEasyQuery& owner, TEasyAO& outer, const std::string& sqlText) : FQuery(owner.Owner()) {
+    SameDatabase(FQuery, owner);
+    FQuery.SetInMemory(owner.InMemory());
+    FQuery.SetParamCheck(false);
+    FQuery.SQL().SetText(sqlText);
+    FQuery.OuterRow().AO = &outer;
+    Run();
+  }
+
+  int64_t RecordCount() override { return static_cast<int64_t>(FValues.size()); }
+  void GetFirstValue(TETblDataValue& value) override { value = FValues.at(0); }
+  bool Locate(const TETblDataValue& value) override {
+    for (const TETblDataValue& row : FValues)
+      if (CompareValues(value, row, false, false) == ecrEqual) return true;
+    return false;
+  }
+  bool Correlated() const override { return FCorrelated; }
+  // Run for every outer row: the rows it reads may have changed as well.
+  void Refresh() override {
+    if (Correlated()) Run();
+  }
+
+private:
+  void Run() {
+    FQuery.OuterRow().Read = false;
+    FQuery.Open();
+    FValues.clear();
+    for (FQuery.First(); !FQuery.Eof(); FQuery.Next()) FQuery.GetResultFieldValue(0, FValues.emplace_back());
+    FQuery.Close();
+    FCorrelated = FQuery.OuterRow().Read;
+  }
+
+  TEasyQuery FQuery;
+  std::vector<TETblDataValue> FValues;
+  bool FCorrelated = false;
+};
+
 }  // namespace
 
-std::unique_ptr<TETblSubQueryResult> OpenQuerySubQuery(TEasyQuery& owner, const std::string& sqlText) {
-  TEasyQuery query(owner.Owner());
-  SameDatabase(query, owner);
-  query.SetParamCheck(false);
-  query.SQL().SetText(sqlText);
-  query.Open();
-  std::vector<TETblDataValue> values;
-  for (query.First(); !query.Eof(); query.Next()) query.GetResultFieldValue(0, values.emplace_back());
-  return std::make_unique<TQueryRows>(std::move(values));
+std::unique_ptr<TETblSubQueryResult> OpenQuerySubQuery(TEasyQuery& owner, TEasyAO& outer, const std::string& sqlText) {
+  return std::make_unique<TQueryRows>(owner, outer, sqlText);
 }
 
 int32_t QueryLastAutoInc(TEasyQuery& owner, const std::string& tableName, const std::string& password) {

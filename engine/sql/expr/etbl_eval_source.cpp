@@ -47,6 +47,8 @@ TETblSubQueryResult& TETblExprNodeSubQuery::Query(TETblEvalDataSet* dataSet) {
     if (!dataSet) throw ETblException(55, "");
     // A failure while opening leaves FQuery empty, so the next evaluation tries again.
     FQuery = dataSet->OpenSubQuery(FSQLText);
+  } else {
+    FQuery->Refresh();
   }
   return *FQuery;
 }
@@ -58,14 +60,15 @@ const TETblDataValue& TETblExprNodeSubQuery::GetDataValue(TETblEvalDataSet* data
   if (rows < 1) throw ETblException(56, "");
   if (rows > 1) throw ETblException(57, "");
   query.GetFirstValue(Data);
-  FHasResult = true;
+  FHasResult = !query.Correlated();
   return Data;
 }
 
 const TETblDataValue& TETblExprNodeSubQueryExists::GetDataValue(TETblEvalDataSet* dataSet) {
   if (FHasResult) return Data;
-  Data.SetAsBoolean((Query(dataSet).RecordCount() > 0) != FNot);
-  FHasResult = true;
+  TETblSubQueryResult& query = Query(dataSet);
+  Data.SetAsBoolean((query.RecordCount() > 0) != FNot);
+  FHasResult = !query.Correlated();
   return Data;
 }
 

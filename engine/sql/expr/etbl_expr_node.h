@@ -146,7 +146,9 @@ public:
   TETblExprNodePtr FSourceNode;
   // The opened sub-query, kept for the life of the tree; a copy opens its own.
   std::unique_ptr<TETblSubQueryResult> FQuery;
-  bool FHasResult = false;  // scalar and EXISTS keep their first result
+  // Scalar and EXISTS keep their first result, unless the sub-query is
+  // correlated: that one is asked again for every row.
+  bool FHasResult = false;
 
   void ReplacePseudonyms(const std::vector<TETblSelectListItem>& selectList) override;
   void AssignAO(TETblRowSource* ao) override;
@@ -157,7 +159,8 @@ public:
 protected:
   std::string TestLabel() const override;
   const char* KindName() const override { return "SubQuery"; }
-  // Opens the sub-query on first use (native error 55 without a dataset).
+  // Opens the sub-query on first use (native error 55 without a dataset),
+  // and refreshes it on every later one.
   TETblSubQueryResult& Query(TETblEvalDataSet* dataSet);
 };
 

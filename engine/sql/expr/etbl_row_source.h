@@ -35,6 +35,10 @@ public:
   virtual void GetFirstValue(TETblDataValue& value) = 0;
   // Whether some row holds value in its first column (an exact match).
   virtual bool Locate(const TETblDataValue& value) = 0;
+  // A correlated sub-query reads the current row of the query around it:
+  // Refresh runs it again for that row.
+  virtual bool Correlated() const { return false; }
+  virtual void Refresh() {}
 };
 
 class TETblEvalDataSet : public TETblRowSource {

@@ -242,6 +242,23 @@ TEST_F(TQueryTest, UnboundParametersTakeTheDataSourcesFields) {
   EXPECT_EQ(NativeErrorOf([&] { detail->SetDataSource(&own); }), 1056);
 }
 
+TEST_F(TQueryTest, DetailLinkFieldsPairTheParametersWithTheSourcesFields) {
+  auto master = Open("select CODIGO, NOME from CUSTOMERS");
+  TDataSource source;
+  source.SetDataSet(master.get());
+  auto detail = NewQuery("select CODIGO, ITEM from ORDERS where CODIGO = :CODIGO and ITEM <> :ITEM and ITEM <> :NOME");
+  detail->ParamByName("ITEM").SetValue(std::string("x"));
+  detail->SetDataSource(&source);
+  detail->Open();
+  std::vector<TField*> masterFields, detailFields;
+  detail->GetDetailLinkFields(masterFields, detailFields);
+  // ITEM is no field of the source, NOME none of the query.
+  ASSERT_EQ(masterFields.size(), 1u);
+  ASSERT_EQ(detailFields.size(), 1u);
+  EXPECT_EQ(masterFields[0], &master->FieldByName("CODIGO"));
+  EXPECT_EQ(detailFields[0], &detail->FieldByName("CODIGO"));
+}
+
 TEST_F(TQueryTest, AHostileSearchTextCannotChangeTheQuery) {
   // The register doubles the apostrophes of what is typed into its search box.
   std::string typed = "x' or '1'='1";

@@ -182,6 +182,22 @@ TEST_F(TSqliteCompareTest, QueriesAgreeRowForRow) {
       {"select CPF from SOLVARIS where SALBRUTO = (select max(SALBRUTO) from SOLVARIS)", nullptr, false},
       {"select CPF from SOLVARIS where CIDADE in (select CIDADE from SOLVARIS where UF = 'BA') order by CPF", nullptr,
        true},
+      // Correlated sub-queries: run for every outer row.
+      {"select CPF from SOLVARIS a where exists (select * from SOLVARIS b where b.CIDADE = a.CIDADE and "
+       "b.CPF <> a.CPF and b.UF = 'SP') order by CPF",
+       nullptr, true},
+      {"select CPF, NOME from SOLVARIS a where SALBRUTO > (select avg(SALBRUTO) from SOLVARIS b where b.UF = a.UF) "
+       "order by CPF",
+       nullptr, true},
+      {"select CPF from SOLVARIS a where CPF not in (select CPF from SOLVARIS b where b.MAE = a.MAE and "
+       "b.SALBRUTO > a.SALBRUTO)",
+       nullptr, false},
+      // ORDER BY after a query expression orders all of it.
+      {"select CPF, NOME from SOLVARIS where UF = 'SP' union select CPF, NOME from SOLVARIS where SALBRUTO > 9000 "
+       "order by CPF desc",
+       nullptr, true},
+      {"select CPF from SOLVARIS where UF = 'RJ' except select CPF from SOLVARIS where SALBRUTO < 3000 order by CPF",
+       nullptr, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Engine);

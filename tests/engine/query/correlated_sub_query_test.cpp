@@ -1,0 +1,103 @@
+// Tests of correlated sub-queries: a sub-query whose column references its
+// own tables lack reads them from the outer query's current row, and is run
+// again for every outer row, in WHERE conditions and computed columns.
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "engine/errors/etbl_exception.h"
+#include "tests/engine/query/query_fixture.h"
+
+namespace {
+
+std::vector<std::string> Sorted(std::vector<std::string> rows) {
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+TEST_F(TQueryTest, CorrelatedSubQueriesReadTheOuterRow) {
+  const struct {
+    const char* Sql;
+    std::vector<std::string> Rows;
+  } cases[] = {
+      {"select NOME from CUSTOMERS c where exists (select * from ORDERS o where o.CODIGO = c.CODIGO)",
+       {"Ana", "Carla"}},
+      {"select NOME from CUSTOMERS c where not exists (select * from ORDERS o where o.CODIGO = c.CODIGO)",
+       {"Bruno", "Marta", "Mario"}},
+      {"select NOME from CUSTOMERS c where CODIGO in (select CODIGO from ORDERS o where o.QTD > c.CODIGO)",
+       {"Ana", "Carla"}},
+      {"select NOME from CUSTOMERS c where 'lapis' not in (select ITEM from ORDERS o where o.CODIGO = c.CODIGO)",
+       {"Bruno", "Carla", "Marta", "Mario"}},
+      {"select NOME from CUSTOMERS c where 2 = (select count(*) from ORDERS o where o.CODIGO = c.CODIGO)", {"Ana"}},
+      // The same table inside and out, told apart by aliases; a NULL outer
+      // value matches nothing.
+      {"select NOME from CUSTOMERS a where exists (select * from CUSTOMERS b where b.CIDADE = a.CIDADE and "
+       "b.CODIGO <> a.CODIGO)",
+       {"Ana", "Bruno", "Carla", "Mario"}},
+      // Qualified by the table's name, and unqualified when only the outer
+      // table has the column.
+      {"select ITEM from ORDERS where exists (select * from CUSTOMERS where CUSTOMERS.CODIGO = ORDERS.CODIGO and "
+       "CIDADE = 'Recife')",
+       {"caneta", "lapis", "borracha"}},
+      {"select ITEM from ORDERS where exists (select * from CUSTOMERS where VALOR = QTD * 5)",
+       {"caneta", "lapis", "orfao"}},
+      // In a join the condition goes to the table whose row it reads.
+      {"select c.NOME, o.ITEM from CUSTOMERS c, ORDERS o where c.CODIGO = o.CODIGO and exists (select * from "
+       "CUSTOMERS d where d.CIDADE = c.CIDADE and d.CODIGO <> c.CODIGO)",
+       {"Ana|caneta", "Ana|lapis", "Carla|borracha"}},
+      // A computed column.
+      {"select NOME, (select sum(QTD) from ORDERS o where o.CODIGO = c.CODIGO) from CUSTOMERS c where CODIGO < 4",
+       {"Ana|3", "Bruno|NULL", "Carla|5"}},
+      // Grouping over the rows a correlated condition kept.
+      {"select CIDADE, count(*) from CUSTOMERS c where exists (select * from ORDERS o where o.CODIGO = c.CODIGO) "
+       "group by CIDADE",
+       {"Recife|2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_EQ(Sorted(Rows(c.Sql)), Sorted(c.Rows));
+  }
+}
+
+TEST_F(TQueryTest, ALiveQueryReevaluatesItsCorrelatedConditionOnEveryRebuild) {
+  auto query = Open("select * from CUSTOMERS c where exists (select * from ORDERS o where o.CODIGO = c.CODIGO)");
+  EXPECT_TRUE(query->CanModify());
+  EXPECT_EQ(query->RecordCount(), 2);
+  auto orders = Open("select * from ORDERS");
+  orders->Insert();
+  orders->FieldByName("CODIGO").SetAsInteger(5);
+  orders->FieldByName("ITEM").SetAsString("caderno");
+  orders->Post();
+  query->Refresh();
+  EXPECT_EQ(Sorted(Rows(*query)), (std::vector<std::string>{"1|Ana|Recife|10", "3|Carla|Recife|30", "5|Mario|Natal|20"}));
+}
+
+TEST_F(TQueryTest, CorrelatedSubQueryFailures) {
+  const struct {
+    const char* Sql;
+    int32_t Native;
+  } cases[] = {
+      // A column neither the sub-query's tables nor the outer row have.
+      {"select NOME from CUSTOMERS c where exists (select * from ORDERS o where o.NOPE = c.CODIGO)", 1069},
+      {"select NOME from CUSTOMERS c where exists (select * from ORDERS o where o.CODIGO = x.CODIGO)", 1069},
+      // A scalar sub-query still needs exactly one row for every outer row.
+      {"select NOME from CUSTOMERS c where 0 < (select QTD from ORDERS o where o.CODIGO = c.CODIGO)", 57},
+      {"select NOME from CUSTOMERS c where 0 < (select QTD from ORDERS o where o.CODIGO = c.CODIGO and "
+       "o.ITEM <> 'lapis')",
+       56},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    auto query = NewQuery(c.Sql);
+    int32_t native = 0;
+    try {
+      query->Open();
+    } catch (const ETblException& e) {
+      native = e.NativeError();
+    }
+    EXPECT_EQ(native, c.Native);
+    EXPECT_FALSE(query->Active());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// Tests of SELECT ... INTO: the rows of any SELECT written into a table of
+// their own (new or replacing one nobody uses), in the query's database, in
+// another one, or in memory; and what the query shows meanwhile.
+#include <gtest/gtest.h>
+
+#include "engine/errors/etbl_exception.h"
+#include "engine/query/easy_ao.h"
+#include "tests/engine/query/query_fixture.h"
+
+namespace {
+
+TEST_F(TQueryTest, SelectIntoWritesTheRowsIntoATableThatOutlivesTheQuery) {
+  const struct {
+    const char* Sql;
+    std::vector<std::string> Rows;  // of "select * from T" afterwards
+  } cases[] = {
+      {"select CODIGO, NOME into T from CUSTOMERS where CIDADE = 'Recife'", {"1|Ana", "3|Carla"}},
+      {"select * into T from CUSTOMERS where VALOR is null", {"2|Bruno|Natal|NULL"}},
+      {"select NOME as N, CODIGO * 10 as C into T from CUSTOMERS where CODIGO > 3", {"Marta|40", "Mario|50"}},
+      {"select CIDADE, count(*) as N into T from CUSTOMERS group by CIDADE order by CIDADE",
+       {"NULL|1", "Natal|2", "Recife|2"}},
+      {"select c.NOME, o.ITEM into T from CUSTOMERS c, ORDERS o where c.CODIGO = o.CODIGO and o.QTD > 1",
+       {"Ana|caneta", "Carla|borracha"}},
+      {"select top 2 NOME into T from CUSTOMERS where NOME like 'M%'", {"Marta", "Mario"}},
+      {"select NOME into T from CUSTOMERS where CODIGO > 99", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    {
+      auto query = Open(c.Sql);
+      // The query shows the new table, read-only.
+      EXPECT_EQ(query->TableName(), "T");
+      EXPECT_FALSE(query->CanModify());
+      EXPECT_EQ(Rows(*query), c.Rows);
+    }
+    EXPECT_EQ(Rows("select * from T"), c.Rows);
+  }
+}
+
+TEST_F(TQueryTest, SelectIntoAnExistingTableReplacesIt) {
+  Open("select * into T from ORDERS");
+  auto query = Open("select NOME into T from CUSTOMERS where CODIGO = 2");
+  query->Close();
+  auto table = Open("select * from T");
+  ASSERT_EQ(table->FieldCount(), 1);
+  EXPECT_EQ(table->Fields(0).FieldName, "NOME");
+  EXPECT_EQ(Rows(*table), (std::vector<std::string>{"Bruno"}));
+}
+
+TEST_F(TQueryTest, SelectIntoATableInUseIsRefusedAndLeavesItIntact) {
+  for (const char* sql : {"select * into CUSTOMERS from CUSTOMERS", "select NOME into ORDERS from CUSTOMERS"}) {
+    SCOPED_TRACE(sql);
+    auto reader = Open("select * from ORDERS");
+    auto query = NewQuery(sql);
+    EXPECT_THROW(query->Open(), Exception);
+    EXPECT_FALSE(query->Active());
+    EXPECT_EQ(Rows("select count(*) from CUSTOMERS"), (std::vector<std::string>{"5"}));
+    EXPECT_EQ(Rows("select count(*) from ORDERS"), (std::vector<std::string>{"4"}));
+  }
+}
+
+TEST_F(TQueryTest, ExecSQLRunsASelectInto) {
+  auto query = NewQuery("select CODIGO into T from ORDERS where QTD = 1");
+  query->ExecSQL();
+  EXPECT_FALSE(query->Active());
+  EXPECT_EQ(Rows("select * from T"), (std::vector<std::string>{"1", "9"}));
+}
+
+TEST_F(TQueryTest, SelectIntoAnotherDatabaseWritesThere) {
+  TEasyDatabase other;
+  other.SetDatabaseName("Other");
+  other.SetDatabaseFileName(Dir.File("other.edb"));
+  other.Open();
+  Open("select NOME into Other.T from CUSTOMERS where CIDADE = 'Natal'");
+  TEasyQuery there;
+  there.SetDatabaseName("Other");
+  there.SQL().Add("select * from T");
+  there.Open();
+  EXPECT_EQ(Rows(there), (std::vector<std::string>{"Bruno", "Mario"}));
+  EXPECT_THROW(Open("select * from T"), ETblException);  // not in the query's own database
+}
+
+TEST_F(TQueryTest, SelectIntoMemoryKeepsTheTableInMemory) {
+  const struct {
+    const char* Sql;
+    bool QueryInMemory;
+  } cases[] = {
+      {"select NOME into memory T from CUSTOMERS where CODIGO < 3", false},
+      {"select NOME into T from CUSTOMERS where CODIGO < 3", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    auto query = NewQuery(c.Sql);
+    query->SetInMemory(c.QueryInMemory);
+    query->Open();
+    EXPECT_TRUE(query->ResultAO()->ResultDataset()->InMemory());
+    EXPECT_EQ(Rows(*query), (std::vector<std::string>{"Ana", "Bruno"}));
+    // The query keeps its own setting while it shows the result.
+    EXPECT_EQ(query->InMemory(), c.QueryInMemory);
+    EXPECT_EQ(Rows("select * from memory T"), (std::vector<std::string>{"Ana", "Bruno"}));
+  }
+}
+
+TEST_F(TQueryTest, ChangingInMemoryClosesTheQuery) {
+  auto query = Open("select * from CUSTOMERS");
+  query->SetInMemory(false);
+  EXPECT_TRUE(query->Active());
+  query->SetInMemory(true);
+  EXPECT_FALSE(query->Active());
+  EXPECT_TRUE(query->InMemory());
+}
+
+}  // namespace
