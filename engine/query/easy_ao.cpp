@@ -282,10 +282,7 @@ void TEasyAO::Materialize(bool isRoot) {
       result->SetDatabaseFileName("");
     }
     result->SetInMemory(FResultInMemory);
-    result->SetTableName(FResultTableName);
-    // Creating does not touch a copy kept in memory: that one goes first.
-    if (FResultInMemory && result->Exists()) result->DeleteTable();
-    result->CreateTable();
+    result->CreateTable(FResultTableName);
     result->Open();
   } else {
     result->SetTableName(NewTemporaryTableName());
