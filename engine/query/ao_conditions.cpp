@@ -51,6 +51,32 @@ bool IsJoinCondition(const TETblExprNode& node, TEasyAO& left, TEasyAO& right, i
   return false;
 }
 
+bool HasSubQuery(const TETblExprNode& node) {
+  if (dynamic_cast<const TETblExprNodeSubQuery*>(&node)) return true;
+  for (const TETblExprNodePtr& child : node.Children)
+    if (HasSubQuery(*child)) return true;
+  return false;
+}
+
+// Moves the conjuncts that hold a sub-query out of the condition.
+TETblExprNodePtr TakeSubQueryParts(TETblExprNodePtr& condition) {
+  if (!condition) return nullptr;
+  FlattenAnd(*condition);
+  if (!IsAnd(*condition)) return HasSubQuery(*condition) ? std::move(condition) : nullptr;
+  TETblExprNodePtr taken;
+  std::vector<TETblExprNodePtr>& parts = condition->Children;
+  for (auto part = parts.begin(); part != parts.end();) {
+    if (!HasSubQuery(**part)) {
+      ++part;
+      continue;
+    }
+    taken = taken ? std::make_unique<TETblExprNodeBoolean>(doAND, std::move(taken), std::move(*part)) : std::move(*part);
+    part = parts.erase(part);
+  }
+  if (parts.empty()) condition.reset();
+  return taken;
+}
+
 }  // namespace
 
 int ExtractJoinConditions(TETblExprNodePtr& condition, TEasyAO& left, TEasyAO& right, std::vector<int>& fields1,
@@ -82,9 +108,16 @@ int ExtractJoinConditions(TETblExprNodePtr& condition, TEasyAO& left, TEasyAO& r
 
 void ApplyFilterParts(TEasyAO& ao, TETblExprNodePtr& condition) {
   if (!condition) return;
-  if (!ao.IsOuterJoin())
+  if (!ao.IsOuterJoin()) {
+    // A sub-query may read the outer row's columns of either side of a
+    // join: such conjuncts stay with the join, where both sides are at hand.
+    TETblExprNodePtr kept = ao.RightAO() ? TakeSubQueryParts(condition) : nullptr;
     for (TEasyAO* child : {ao.LeftAO(), ao.RightAO()})
       if (child) ApplyFilterParts(*child, condition);
+    if (kept)
+      condition = condition ? std::make_unique<TETblExprNodeBoolean>(doAND, std::move(condition), std::move(kept))
+                            : std::move(kept);
+  }
   if (!condition) return;
   FlattenAnd(*condition);
   if (!IsAnd(*condition)) {

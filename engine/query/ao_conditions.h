@@ -18,8 +18,9 @@ int ExtractJoinConditions(TETblExprNodePtr& condition, TEasyAO& left, TEasyAO& r
                           std::vector<int>& fields2);
 
 // Pushes the condition as deep into the tree as its columns allow: first
-// into the children (unless ao is an outer join), then the conjuncts ao can
-// evaluate become part of its own condition.
+// into the children (unless ao is an outer join; conjuncts with a sub-query
+// never go below a join), then the conjuncts ao can evaluate become part of
+// its own condition.
 void ApplyFilterParts(TEasyAO& ao, TETblExprNodePtr& condition);
 
 // The condition as text, for messages.

@@ -71,23 +71,33 @@ std::unique_ptr<TEasyAO> BuildReference(const TETblTableReference& reference, TE
 }
 
 // A sub-query's column references that none of its own tables has read the
-// outer query's current row: they become constants of that row's values,
-// and the sub-query counts as correlated, run again for every outer row.
-void BindOuterColumns(TETblExprNodePtr& node, TEasyAO& tree, TEasyQuery::TOuterRow& outer) {
+// current row of the query around it, or of the one around that: they
+// become constants of that row's values, and every sub-query on the way
+// counts as correlated, run again for every row of the query around it.
+void BindOuterColumns(TETblExprNodePtr& node, TEasyAO& tree, TEasyQuery& query) {
   if (!node) return;
-  if (const auto* field = dynamic_cast<const TETblExprNodeField*>(node.get())) {
-    std::vector<int> numbers;
-    if (tree.FieldExists(field->FieldName, field->TableName, false) > 0 ||
-        outer.AO->FieldExists(field->FieldName, field->TableName, false, &numbers) != 1)
-      return;
-    TETblDataValue value;
-    outer.AO->GetFieldValue(numbers[0], value);
-    if (value.IsNull) value.SetNull(outer.AO->FieldType(numbers[0]));
-    node = std::make_unique<TETblExprNodeConst>(std::move(value));
-    outer.Read = true;
+  const auto* field = dynamic_cast<const TETblExprNodeField*>(node.get());
+  if (!field) {
+    if (auto* subQuery = dynamic_cast<TETblExprNodeSubQuery*>(node.get()))
+      BindOuterColumns(subQuery->FSourceNode, tree, query);
+    for (TETblExprNodePtr& child : node->Children) BindOuterColumns(child, tree, query);
     return;
   }
-  for (TETblExprNodePtr& child : node->Children) BindOuterColumns(child, tree, outer);
+  if (tree.FieldExists(field->FieldName, field->TableName, false) > 0) return;
+  std::vector<TEasyQuery*> passed;
+  for (TEasyQuery* level = &query; TEasyAO* outer = level->OuterRow().AO; level = &outer->Query()) {
+    passed.push_back(level);
+    std::vector<int> numbers;
+    const int count = outer->FieldExists(field->FieldName, field->TableName, false, &numbers);
+    if (count == 0) continue;
+    if (count > 1) return;  // ambiguous: left to fail where it stands
+    TETblDataValue value;
+    outer->GetFieldValue(numbers[0], value);
+    if (value.IsNull) value.SetNull(outer->FieldType(numbers[0]));
+    node = std::make_unique<TETblExprNodeConst>(std::move(value));
+    for (TEasyQuery* inner : passed) inner->OuterRow().Read = true;
+    return;
+  }
 }
 
 // The column an ORDER BY item names: a result column's name, else a column
@@ -134,7 +144,7 @@ std::unique_ptr<TEasyAO> BuildSelect(const TEasySQLSelect& select, TEasyQuery& q
                                          std::move(fields2));
   }
   if (!tree) throw ETblException(1014, "");
-  if (query.OuterRow().AO) BindOuterColumns(where, *tree, query.OuterRow());
+  if (query.OuterRow().AO) BindOuterColumns(where, *tree, query);
 
   const auto isAggregate = [](const TETblSelectListItem& item) { return item.IsExpression && item.ValueExpr->IsAggregated(); };
   const bool grouping = !select.GroupByFields.Items.empty() ||

@@ -41,10 +41,23 @@ TEST_F(TQueryTest, CorrelatedSubQueriesReadTheOuterRow) {
        {"caneta", "lapis", "borracha"}},
       {"select ITEM from ORDERS where exists (select * from CUSTOMERS where VALOR = QTD * 5)",
        {"caneta", "lapis", "orfao"}},
-      // In a join the condition goes to the table whose row it reads.
+      // In a join the sub-query reads the joined row: either side, or both.
       {"select c.NOME, o.ITEM from CUSTOMERS c, ORDERS o where c.CODIGO = o.CODIGO and exists (select * from "
        "CUSTOMERS d where d.CIDADE = c.CIDADE and d.CODIGO <> c.CODIGO)",
        {"Ana|caneta", "Ana|lapis", "Carla|borracha"}},
+      {"select c.NOME, o.ITEM from CUSTOMERS c, ORDERS o where c.CODIGO = o.CODIGO and exists (select * from "
+       "CUSTOMERS d where d.VALOR = o.QTD * 5)",
+       {"Ana|caneta", "Ana|lapis"}},
+      {"select c.NOME, o.ITEM from CUSTOMERS c inner join ORDERS o on c.CODIGO = o.CODIGO where exists (select * "
+       "from ORDERS p where p.CODIGO = c.CODIGO and p.QTD > o.QTD)",
+       {"Ana|lapis"}},
+      // A sub-query inside a sub-query reads the rows of both queries around it.
+      {"select NOME from CUSTOMERS c where exists (select * from ORDERS o where o.CODIGO = c.CODIGO and exists "
+       "(select * from CUSTOMERS d where d.CIDADE = c.CIDADE and d.VALOR > c.VALOR and d.CODIGO <> o.QTD))",
+       {"Ana"}},
+      {"select NOME from CUSTOMERS c where exists (select * from ORDERS o where c.CODIGO in (select CODIGO from "
+       "ORDERS p where p.QTD > 4))",
+       {"Carla"}},
       // A computed column.
       {"select NOME, (select sum(QTD) from ORDERS o where o.CODIGO = c.CODIGO) from CUSTOMERS c where CODIGO < 4",
        {"Ana|3", "Bruno|NULL", "Carla|5"}},
