@@ -127,8 +127,10 @@ void SetOrder(TEasyAO& root, const std::vector<TETblSortSpecification>& specs,
 }
 
 // A SELECT's tree; its ORDER BY only when ordered is set (the ORDER BY
-// after the last SELECT of a query expression orders the whole).
-std::unique_ptr<TEasyAO> BuildSelect(const TEasySQLSelect& select, TEasyQuery& query, bool ordered) {
+// after the last SELECT of a query expression orders the whole). With
+// copied, a plain table is read through an operator that writes its rows.
+std::unique_ptr<TEasyAO> BuildSelect(const TEasySQLSelect& select, TEasyQuery& query, bool ordered,
+                                     bool copied = false) {
   TETblExprNodePtr where = CloneCondition(select.SearchCondition);
   std::unique_ptr<TEasyAO> tree;
   for (const std::unique_ptr<TETblTableReference>& reference : select.FromTables) {
@@ -151,10 +153,7 @@ std::unique_ptr<TEasyAO> BuildSelect(const TEasySQLSelect& select, TEasyQuery& q
                         (!select.AllFields && std::any_of(select.SelectList.begin(), select.SelectList.end(), isAggregate));
   const bool computed = std::any_of(select.SelectList.begin(), select.SelectList.end(),
                                     [](const TETblSelectListItem& item) { return item.IsExpression; });
-  // INTO copies the rows, so a plain table is read through an operator that
-  // writes them out.
-  const bool copied = computed || !select.IntoTable.empty();
-  if (!grouping && copied && tree->IsAOTable()) tree = std::make_unique<TEasyAOTableExpr>(query, std::move(tree));
+  if (!grouping && (computed || copied) && tree->IsAOTable()) tree = std::make_unique<TEasyAOTableExpr>(query, std::move(tree));
   ApplyFilterParts(*tree, where);
   if (grouping) {
     tree = std::make_unique<TEasyAOGroupBy>(query, std::move(tree), select.GroupByFields);
@@ -225,9 +224,20 @@ std::unique_ptr<TEasyAO> ExecSQL(TEasySQLCursorCommand& command, TEasyQuery& que
   std::unique_ptr<TEasyAO> root;
   if (const auto* expression = dynamic_cast<const TEasySQLUnion*>(&command)) root = BuildAOTree(*expression, query);
   else root = BuildAOTree(dynamic_cast<const TEasySQLSelect&>(command), query);
-  if (!command.IntoTable.empty())
-    root->SetResultTable(command.IntoMemory || query.InMemory(), command.IntoTable, command.IntoDatabase);
+  const bool inMemory = command.IntoMemory || query.InMemory();
+  if (!command.IntoTable.empty() && !root->IsAOTable())
+    root->SetResultTable(inMemory, command.IntoTable, command.IntoDatabase);
   root->Execute(isRoot);
+  // A plain table stays the live result; a tree of its own copies the
+  // selected rows and columns into the INTO table.
+  if (!command.IntoTable.empty() && root->IsAOTable()) {
+    const auto* expression = dynamic_cast<const TEasySQLUnion*>(&command);
+    const TEasySQLSelect& select =
+        expression ? *expression->FRootNode->SelectCommand : dynamic_cast<const TEasySQLSelect&>(command);
+    std::unique_ptr<TEasyAO> copy = BuildSelect(select, query, true, true);
+    copy->SetResultTable(inMemory, command.IntoTable, command.IntoDatabase);
+    copy->Execute(false);
+  }
   if (isRoot) query.SetReadOnly(!(query.RequestLive && root->IsAOTable()));
   return root;
 }

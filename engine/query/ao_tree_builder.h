@@ -21,5 +21,6 @@ std::unique_ptr<TEasyAO> BuildAOTree(const TEasySQLUnion& command, TEasyQuery& q
 // Runs a SELECT or query expression for the query: builds its tree and
 // executes it. As the root, it decides whether the query can be edited: only
 // with RequestLive, and only when the result is a stored table itself.
-// With INTO the root writes its rows into that table.
+// With INTO the rows go into that table as well: the root's own, or, when
+// the root shows a stored table live, a copy of the selected rows.
 std::unique_ptr<TEasyAO> ExecSQL(TEasySQLCursorCommand& command, TEasyQuery& query, bool isRoot);

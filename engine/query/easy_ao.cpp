@@ -290,10 +290,16 @@ void TEasyAO::Materialize(bool isRoot) {
   }
   FResultDataset = std::move(result);
 
+  // Rows written into an INTO table are limited here, unless ordered: the
+  // limits then stay with the ordered result.
+  const bool limited = intoTable && FOrderFields.empty();
+  int32_t seen = 0, written = 0;
   TETblDataValue value;
   FResultDataset->FreezeVisibleRecords();
   for (RowsFirst(); !RowsEof(); RowsNext()) {
     if (!AcceptRow()) continue;
+    if (limited && ++seen < FFirstRowNo) continue;
+    if (limited && FTopRowCount >= 0 && written++ >= FTopRowCount) break;
     FResultDataset->DirectInsert();
     for (size_t k = 0; k < columns.size(); ++k) {
       ReadLink(FFieldLinks[static_cast<size_t>(columns[k])], value);
@@ -303,6 +309,7 @@ void TEasyAO::Materialize(bool isRoot) {
     FResultDataset->DirectPost();
   }
   FResultDataset->UnfreezeVisibleRecords();
+  if (limited) FFirstRowNo = FTopRowCount = -1;
 
   FStoredColumns.assign(FFieldLinks.size(), -1);
   for (size_t k = 0; k < columns.size(); ++k)

@@ -12,25 +12,28 @@ namespace {
 TEST_F(TQueryTest, SelectIntoWritesTheRowsIntoATableThatOutlivesTheQuery) {
   const struct {
     const char* Sql;
-    std::vector<std::string> Rows;  // of "select * from T" afterwards
+    std::vector<std::string> Rows;  // of the query, and of "select * from T" afterwards
+    bool Live;                      // the query shows the stored table itself
   } cases[] = {
-      {"select CODIGO, NOME into T from CUSTOMERS where CIDADE = 'Recife'", {"1|Ana", "3|Carla"}},
-      {"select * into T from CUSTOMERS where VALOR is null", {"2|Bruno|Natal|NULL"}},
-      {"select NOME as N, CODIGO * 10 as C into T from CUSTOMERS where CODIGO > 3", {"Marta|40", "Mario|50"}},
+      {"select CODIGO, NOME into T from CUSTOMERS where CIDADE = 'Recife'", {"1|Ana", "3|Carla"}, true},
+      {"select * into T from CUSTOMERS where VALOR is null", {"2|Bruno|Natal|NULL"}, true},
+      {"select top 2, 2 CODIGO into T from CUSTOMERS", {"2", "3"}, true},
+      {"select top 1 NOME into T from CUSTOMERS where NOME like 'M%'", {"Marta"}, true},
+      {"select NOME as N, CODIGO * 10 as C into T from CUSTOMERS where CODIGO > 3", {"Marta|40", "Mario|50"}, false},
       {"select CIDADE, count(*) as N into T from CUSTOMERS group by CIDADE order by CIDADE",
-       {"NULL|1", "Natal|2", "Recife|2"}},
+       {"NULL|1", "Natal|2", "Recife|2"}, false},
       {"select c.NOME, o.ITEM into T from CUSTOMERS c, ORDERS o where c.CODIGO = o.CODIGO and o.QTD > 1",
-       {"Ana|caneta", "Carla|borracha"}},
-      {"select top 2 NOME into T from CUSTOMERS where NOME like 'M%'", {"Marta", "Mario"}},
-      {"select NOME into T from CUSTOMERS where CODIGO > 99", {}},
+       {"Ana|caneta", "Carla|borracha"}, false},
+      {"select NOME into T from CUSTOMERS where CODIGO > 99", {}, true},
+      {"select NOME, count(*) into T from CUSTOMERS where CODIGO > 99 group by NOME", {}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Sql);
     {
       auto query = Open(c.Sql);
-      // The query shows the new table, read-only.
-      EXPECT_EQ(query->TableName(), "T");
-      EXPECT_FALSE(query->CanModify());
+      // A plain table stays live; any other result is the new table, read-only.
+      EXPECT_EQ(query->TableName(), c.Live ? "CUSTOMERS" : "T");
+      EXPECT_EQ(query->CanModify(), c.Live);
       EXPECT_EQ(Rows(*query), c.Rows);
     }
     EXPECT_EQ(Rows("select * from T"), c.Rows);
@@ -87,20 +90,25 @@ TEST_F(TQueryTest, SelectIntoMemoryKeepsTheTableInMemory) {
     const char* Sql;
     bool QueryInMemory;
     const char* Table;
+    std::vector<std::string> Rows;
   } cases[] = {
-      {"select NOME into memory M1 from CUSTOMERS where CODIGO < 3", false, "M1"},
-      {"select NOME into M2 from CUSTOMERS where CODIGO < 3", true, "M2"},
+      {"select NOME into memory M1 from CUSTOMERS where CODIGO < 3", false, "M1", {"Ana", "Bruno"}},
+      {"select NOME into M2 from CUSTOMERS where CODIGO < 3", true, "M2", {"Ana", "Bruno"}},
+      {"select NOME, count(*) into memory M3 from CUSTOMERS where CODIGO < 3 group by NOME", false, "M3",
+       {"Ana|1", "Bruno|1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Sql);
     auto query = NewQuery(c.Sql);
     query->SetInMemory(c.QueryInMemory);
     query->Open();
-    EXPECT_TRUE(query->ResultAO()->ResultDataset()->InMemory());
-    EXPECT_EQ(Rows(*query), (std::vector<std::string>{"Ana", "Bruno"}));
+    EXPECT_EQ(Rows(*query), c.Rows);
     // The query keeps its own setting while it shows the result.
     EXPECT_EQ(query->InMemory(), c.QueryInMemory);
-    EXPECT_EQ(Rows(std::string("select * from memory ") + c.Table), (std::vector<std::string>{"Ana", "Bruno"}));
+    query->Close();
+    EXPECT_EQ(Rows(std::string("select * from memory ") + c.Table), c.Rows);
+    // Nothing of it reached the database file.
+    EXPECT_EQ(Rows(std::string("select count(*) from ") + c.Table), (std::vector<std::string>{"0"}));
   }
 }
 
