@@ -227,8 +227,9 @@ void TEasyAO::Execute(bool isRoot) {
   if (FFilterExpr) FFilterContext = BindExpression(*FFilterExpr);
   for (TEasyAO* child : {FLeftAO.get(), FRightAO.get()})
     if (child) child->Execute(false);
-  if (!FIsMaterialized) Materialize(isRoot);
+  if (!FIsMaterialized) Materialize(isRoot || !FResultTableName.empty());
   InternalSetIndex();
+  if (!FResultTableName.empty()) return WriteResultTable();
   if (isRoot) return;
   // A child's rows are read by its parent: limited and made distinct here.
   if (FTopRowCount >= 0 || FFirstRowNo >= 0) FResultDataset->SetSQLTopRowCount(FFirstRowNo, FTopRowCount);
@@ -249,11 +250,10 @@ std::unique_ptr<TRudeVivor> TEasyAO::NewDataset() const {
   return dataset;
 }
 
-void TEasyAO::Materialize(bool isRoot) {
-  const bool intoTable = !FResultTableName.empty();
+void TEasyAO::Materialize(bool shown) {
   std::vector<int> columns;
   std::vector<std::string> names;
-  if (isRoot || intoTable) {
+  if (shown) {
     columns = FResultFieldsOrder;
     names = FResultNames;
   } else {
@@ -276,30 +276,14 @@ void TEasyAO::Materialize(bool isRoot) {
     defs.Add(names[k], type, ColumnSize(type, link.FieldSize), false);
     types.push_back(type);
   }
-  if (intoTable) {
-    if (!FResultDatabaseName.empty()) {
-      result->SetDatabaseName(FResultDatabaseName);
-      result->SetDatabaseFileName("");
-    }
-    result->SetInMemory(FResultInMemory);
-    result->CreateTable(FResultTableName);
-    result->Open();
-  } else {
-    result->SetTableName(NewTemporaryTableName());
-    result->CreateTemporaryTable();
-  }
+  result->SetTableName(NewTemporaryTableName());
+  result->CreateTemporaryTable();
   FResultDataset = std::move(result);
 
-  // Rows written into an INTO table are limited here, unless ordered: the
-  // limits then stay with the ordered result.
-  const bool limited = intoTable && FOrderFields.empty();
-  int32_t seen = 0, written = 0;
   TETblDataValue value;
   FResultDataset->FreezeVisibleRecords();
   for (RowsFirst(); !RowsEof(); RowsNext()) {
     if (!AcceptRow()) continue;
-    if (limited && ++seen < FFirstRowNo) continue;
-    if (limited && FTopRowCount >= 0 && written++ >= FTopRowCount) break;
     FResultDataset->DirectInsert();
     for (size_t k = 0; k < columns.size(); ++k) {
       ReadLink(FFieldLinks[static_cast<size_t>(columns[k])], value);
@@ -309,7 +293,6 @@ void TEasyAO::Materialize(bool isRoot) {
     FResultDataset->DirectPost();
   }
   FResultDataset->UnfreezeVisibleRecords();
-  if (limited) FFirstRowNo = FTopRowCount = -1;
 
   FStoredColumns.assign(FFieldLinks.size(), -1);
   for (size_t k = 0; k < columns.size(); ++k)
@@ -331,6 +314,39 @@ void TEasyAO::Materialize(bool isRoot) {
   FLeftAO.reset();
   FRightAO.reset();
   FIsMaterialized = true;
+}
+
+void TEasyAO::WriteResultTable() {
+  if (FTopRowCount >= 0 || FFirstRowNo >= 0) FResultDataset->SetSQLTopRowCount(FFirstRowNo, FTopRowCount);
+  if (!FDistinctFields.empty()) FResultDataset->SetDistinct(FDistinctFields);
+  std::unique_ptr<TRudeVivor> table = NewDataset();
+  if (!FResultDatabaseName.empty()) {
+    table->SetDatabaseName(FResultDatabaseName);
+    table->SetDatabaseFileName("");
+  }
+  table->SetInMemory(FResultInMemory);
+  for (const TFieldDef& def : FResultDataset->FieldDefs().Items())
+    table->FieldDefs().Add(def.Name, def.DataType, def.Size, def.Required);
+  table->CreateTable(FResultTableName);
+  table->Open();
+  const int32_t columns = static_cast<int32_t>(table->FieldDefs().Items().size());
+  TETblDataValue value;
+  table->FreezeVisibleRecords();
+  for (FResultDataset->First(); !FResultDataset->Eof(); FResultDataset->Next()) {
+    table->DirectInsert();
+    for (int32_t k = 0; k < columns; ++k) {
+      FResultDataset->GetFieldValue(k, value);
+      table->SetFieldValue(k, value);
+    }
+    table->DirectPost();
+  }
+  table->UnfreezeVisibleRecords();
+  FResultDataset->DeleteTemporaryTable();
+  FResultDataset = std::move(table);
+  // What the rows were narrowed by is done; the order stays.
+  FTopRowCount = FFirstRowNo = -1;
+  FDistinctFields.clear();
+  InternalSetIndex();
 }
 
 // ---------------------------------------------------------------- rows

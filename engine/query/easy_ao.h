@@ -142,10 +142,13 @@ protected:
   // Adds a computed column for a select-list expression; returns its number.
   int AddExpressionLink(const TETblSelectListItem& item);
   void AddResultField(int fieldNo, const std::string& alias);
-  // The table of the result (temporary, or the one SetResultTable names);
-  // the root's and an INTO table hold the visible columns in result order
-  // under their names, a child's every column.
-  void Materialize(bool isRoot);
+  // The temporary table of the result: with shown (the root's, and one for
+  // INTO) the visible columns in result order under their names, otherwise
+  // every column.
+  void Materialize(bool shown);
+  // The rows the result shows (in its order, limited, distinct) go into the
+  // table SetResultTable names, which then is the result.
+  void WriteResultTable();
   // Names the requested order in the result's columns and applies it to
   // the result dataset (an index that has it, or a temporary one).
   void InternalSetIndex();

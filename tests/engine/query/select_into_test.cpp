@@ -19,6 +19,11 @@ TEST_F(TQueryTest, SelectIntoWritesTheRowsIntoATableThatOutlivesTheQuery) {
       {"select * into T from CUSTOMERS where VALOR is null", {"2|Bruno|Natal|NULL"}, true},
       {"select top 2, 2 CODIGO into T from CUSTOMERS", {"2", "3"}, true},
       {"select top 1 NOME into T from CUSTOMERS where NOME like 'M%'", {"Marta"}, true},
+      // The table gets the rows the query shows: ordered, limited, distinct.
+      {"select top 2 NOME into T from CUSTOMERS order by NOME desc", {"Marta", "Mario"}, true},
+      {"select distinct CIDADE into T from CUSTOMERS where CIDADE > 'A'", {"Natal", "Recife"}, true},
+      {"select top 2 CIDADE, count(*) as N into T from CUSTOMERS group by CIDADE order by N desc, CIDADE",
+       {"Natal|2", "Recife|2"}, false},
       {"select NOME as N, CODIGO * 10 as C into T from CUSTOMERS where CODIGO > 3", {"Marta|40", "Mario|50"}, false},
       {"select CIDADE, count(*) as N into T from CUSTOMERS group by CIDADE order by CIDADE",
        {"NULL|1", "Natal|2", "Recife|2"}, false},
