@@ -221,20 +221,16 @@ std::unique_ptr<TEasyAO> BuildAOTree(const TEasySQLUnion& command, TEasyQuery& q
 }
 
 std::unique_ptr<TEasyAO> ExecSQL(TEasySQLCursorCommand& command, TEasyQuery& query, bool isRoot) {
-  std::unique_ptr<TEasyAO> root;
-  if (const auto* expression = dynamic_cast<const TEasySQLUnion*>(&command)) root = BuildAOTree(*expression, query);
-  else root = BuildAOTree(dynamic_cast<const TEasySQLSelect&>(command), query);
-  const bool inMemory = command.IntoMemory || query.InMemory();
-  if (!command.IntoTable.empty() && !root->IsAOTable())
-    root->SetResultTable(inMemory, command.IntoTable, command.IntoDatabase);
+  const auto* expression = dynamic_cast<const TEasySQLUnion*>(&command);
+  const auto* select = expression ? nullptr : &dynamic_cast<const TEasySQLSelect&>(command);
+  std::unique_ptr<TEasyAO> root = expression ? BuildAOTree(*expression, query) : BuildAOTree(*select, query);
+  const bool into = !command.IntoTable.empty(), inMemory = command.IntoMemory || query.InMemory();
+  if (into && !root->IsAOTable()) root->SetResultTable(inMemory, command.IntoTable, command.IntoDatabase);
   root->Execute(isRoot);
   // A plain table stays the live result; a tree of its own copies the
   // selected rows and columns into the INTO table.
-  if (!command.IntoTable.empty() && root->IsAOTable()) {
-    const auto* expression = dynamic_cast<const TEasySQLUnion*>(&command);
-    const TEasySQLSelect& select =
-        expression ? *expression->FRootNode->SelectCommand : dynamic_cast<const TEasySQLSelect&>(command);
-    std::unique_ptr<TEasyAO> copy = BuildSelect(select, query, true, true);
+  if (into && root->IsAOTable()) {
+    std::unique_ptr<TEasyAO> copy = BuildSelect(select ? *select : *expression->FRootNode->SelectCommand, query, true, true);
     copy->SetResultTable(inMemory, command.IntoTable, command.IntoDatabase);
     copy->Execute(false);
   }

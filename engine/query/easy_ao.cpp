@@ -264,21 +264,20 @@ void TEasyAO::Materialize(bool shown) {
   }
   MakeNamesUnique(names);
 
-  std::unique_ptr<TRudeVivor> result = NewDataset();
-  TFieldDefs& defs = result->FieldDefs();
+  FResultDataset = NewDataset();
+  FResultDataset->SetTableName(NewTemporaryTableName());
+  TFieldDefs& defs = FResultDataset->FieldDefs();
   defs.Clear();
-  std::vector<TFieldType> types;
   for (size_t k = 0; k < columns.size(); ++k) {
     const TETblFieldLink& link = FFieldLinks[static_cast<size_t>(columns[k])];
     TFieldType type = link.FieldType;
     if (type == ftAutoInc) type = ftInteger;
     if (type == ftUnknown) type = ftString;
     defs.Add(names[k], type, ColumnSize(type, link.FieldSize), false);
-    types.push_back(type);
   }
-  result->SetTableName(NewTemporaryTableName());
-  result->CreateTemporaryTable();
-  FResultDataset = std::move(result);
+  FResultDataset->CreateTemporaryTable();
+  std::vector<TFieldType> types;
+  for (const TFieldDef& def : defs.Items()) types.push_back(def.DataType);
 
   TETblDataValue value;
   FResultDataset->FreezeVisibleRecords();

@@ -21,7 +21,8 @@ TEST_F(TQueryTest, SelectIntoWritesTheRowsIntoATableThatOutlivesTheQuery) {
       {"select top 1 NOME into T from CUSTOMERS where NOME like 'M%'", {"Marta"}, true},
       // The table gets the rows the query shows: ordered, limited, distinct.
       {"select top 2 NOME into T from CUSTOMERS order by NOME desc", {"Marta", "Mario"}, true},
-      {"select distinct CIDADE into T from CUSTOMERS where CIDADE > 'A'", {"Natal", "Recife"}, true},
+      {"select distinct CIDADE into T from CUSTOMERS where CIDADE > 'A' order by CIDADE", {"Natal", "Recife"},
+       true},
       {"select top 2 CIDADE, count(*) as N into T from CUSTOMERS group by CIDADE order by N desc, CIDADE",
        {"Natal|2", "Recife|2"}, false},
       {"select NOME as N, CODIGO * 10 as C into T from CUSTOMERS where CODIGO > 3", {"Marta|40", "Mario|50"}, false},
