@@ -23,12 +23,13 @@ TEasySQLUnion::TEasySQLUnion(TEasyLexer* lex) : TEasySQLCursorCommand(lex) { Par
 
 void TEasySQLUnion::Parse() {
   FRootNode = QueryExpression();
-  if (FRootNode->NodeType == qetSelect) {
-    const TEasySQLSelect& select = *FRootNode->SelectCommand;
-    IntoMemory = select.IntoMemory;
-    IntoDatabase = select.IntoDatabase;
-    IntoTable = select.IntoTable;
-  }
+  // The INTO of the first SELECT takes the whole result.
+  const TETblQueryExprNode* first = FRootNode.get();
+  while (first->NodeType != qetSelect) first = first->Left.get();
+  const TEasySQLSelect& select = *first->SelectCommand;
+  IntoMemory = select.IntoMemory;
+  IntoDatabase = select.IntoDatabase;
+  IntoTable = select.IntoTable;
 }
 
 std::unique_ptr<TETblQueryExprNode> TEasySQLUnion::QueryExpression() {

@@ -30,6 +30,9 @@ TEST_F(TQueryTest, SelectIntoWritesTheRowsIntoATableThatOutlivesTheQuery) {
        {"NULL|1", "Natal|2", "Recife|2"}, false},
       {"select c.NOME, o.ITEM into T from CUSTOMERS c, ORDERS o where c.CODIGO = o.CODIGO and o.QTD > 1",
        {"Ana|caneta", "Carla|borracha"}, false},
+      // The first SELECT's INTO takes the whole query expression.
+      {"select CODIGO into T from CUSTOMERS where CODIGO < 3 union select QTD from ORDERS order by CODIGO desc",
+       {"5", "2", "1"}, false},
       {"select NOME into T from CUSTOMERS where CODIGO > 99", {}, true},
       {"select NOME, count(*) into T from CUSTOMERS where CODIGO > 99 group by NOME", {}, false},
   };

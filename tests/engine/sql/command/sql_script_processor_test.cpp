@@ -184,6 +184,12 @@ TEST(QueryExpression, BindsIntersectTighterAndAssociatesLeft) {
   EXPECT_EQ(unionNode.Right->NodeType, qetIntersect);
   EXPECT_EQ(unionNode.Right->Right->SelectCommand->FromTables[0]->TableName, "v");
   EXPECT_TRUE(OnlyCommand<TEasySQLUnion>(processor).IntoTable.empty());
+  // The first SELECT's INTO takes the whole expression.
+  TSQLScriptProcessor into("SELECT a INTO MEMORY db.r FROM t UNION SELECT a FROM u EXCEPT SELECT a FROM v", nullptr);
+  const auto& command = OnlyCommand<TEasySQLUnion>(into);
+  EXPECT_EQ(command.IntoTable, "r");
+  EXPECT_EQ(command.IntoDatabase, "db");
+  EXPECT_TRUE(command.IntoMemory);
 }
 
 TEST(InsertCommand, ReadsValuesOrASelect) {
