@@ -964,3 +964,11 @@ int64_t TEasyDataManager::aaFindIndexValue(int indexNo, int64_t recNo) {
   TGuard guard(*this);
   return Indexes("aaFindIndexValue").aaFindIndexValue(indexNo, recNo);
 }
+
+std::pair<int64_t, int64_t> TEasyDataManager::FindKeyRange(int indexNo, const uint8_t* image) {
+  TGuard guard(*this);
+  TTableIndexes& indexes = Indexes("FindKeyRange");
+  if (indexNo < 0 || indexNo >= indexes.Count())
+    throw Exception("Error in TEasyDataManager.FindKeyRange - invalid index number " + std::to_string(indexNo));
+  return indexes.EqualRange(indexNo, image);
+}
