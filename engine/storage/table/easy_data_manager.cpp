@@ -342,13 +342,16 @@ void TEasyDataManager::ReadStored(int64_t firstRecNo, int64_t count, uint8_t* de
   std::memset(dest + inFile * length, 0, static_cast<size_t>((count - inFile) * length));
 }
 
-// The file is read ahead only for a walk, so that looking records up at
-// random (an index search) reads no more than each record.
+// The file is read ahead only for a walk forward, so that looking records
+// up at random (an index search) reads no more than each record. A walk may
+// skip records (the rows a filter left) as long as a run read ahead still
+// serves several of them: it skips at most a quarter of a run at a time.
 const uint8_t* TEasyDataManager::ReadAhead(int64_t recNo) {
   const int64_t length = FLayout.recInfoBufferSize;
   if (recNo < FReadAheadFirst || recNo >= FReadAheadFirst + FReadAheadCount) {
-    if (recNo != FLastLoaded + 1) return nullptr;
-    const int64_t count = std::min(std::max<int64_t>(1, kReadAheadBytes / length), FTableHeader.recordCount - recNo);
+    const int64_t run = std::max<int64_t>(1, kReadAheadBytes / length);
+    if (recNo <= FLastLoaded || recNo - FLastLoaded > std::max<int64_t>(1, run / 4)) return nullptr;
+    const int64_t count = std::min(run, FTableHeader.recordCount - recNo);
     FReadAhead.resize(static_cast<size_t>(count * length));
     FReadAheadCount = 0;
     ReadStored(recNo, count, FReadAhead.data());
