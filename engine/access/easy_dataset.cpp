@@ -361,10 +361,9 @@ int64_t TEasyDataset::GetTablePositionByID(uint32_t id, bool returnPhysRecNo) {
   int64_t recNo = -1;
   const int idIndex = RecordIDIndex();
   if (idIndex >= 0) {
-    const TIndexOrder& order = DMHandle->IndexOrder(idIndex);
-    const auto at = std::lower_bound(order.begin(), order.end(), id,
-                                     [&](int32_t entry, uint32_t key) { return idAt(entry) < key; });
-    if (at != order.end() && idAt(*at) == id) recNo = *at;
+    layout.SetRecordID(image.data(), id);
+    const auto [first, end] = DMHandle->FindKeyRange(idIndex, image.data());
+    if (first < end) recNo = DMHandle->IndexOrder(idIndex)[static_cast<size_t>(first)];
   } else {
     for (int64_t r = 0; r < DMHandle->RecordCount() && recNo < 0; ++r)
       if (idAt(r) == id) recNo = r;

@@ -9,7 +9,6 @@
 #include "engine/access/easy_session.h"
 #include "engine/errors/etbl_exception.h"
 #include "engine/storage/table/easy_data_manager.h"
-#include "engine/storage/index/index_key.h"
 #include "platform/db/database_error.h"
 #include "platform/db/stream.h"
 #include "platform/sys/exception.h"
@@ -129,17 +128,14 @@ void TEasyDataset::CheckKeys(uint8_t* buffer, const char* operation, bool unique
     const bool idIndex = headers[k].indexFields.size() == 1 && headers[k].indexFields[0] == -1;
     const uint32_t sequence = static_cast<uint32_t>(DMHandle->TableHeader().sequenceValue);
     if (idIndex && (inserting ? layout.RecordID(buffer) > sequence : !AutoIncChangeEnabled)) continue;
-    const TIndexKeyComparer key(headers[k], DMHandle->Fields(), layout);
+    const auto [first, end] = DMHandle->FindKeyRange(static_cast<int>(k), buffer);
     const TIndexOrder& order = DMHandle->IndexOrder(static_cast<int>(k));
-    auto at = std::lower_bound(order.begin(), order.end(), 0, [&](int32_t entry, int) {
-      return key.Compare(read(entry), buffer) < 0;
-    });
-    for (; at != order.end() && key.Compare(read(*at), buffer) == 0; ++at) {
+    for (int64_t at = first; at < end; ++at) {
       if (idIndex && inserting) {
         layout.SetRecordID(buffer, sequence + 1);
         break;
       }
-      if (layout.RecordID(image.data()) != layout.RecordID(buffer))
+      if (layout.RecordID(read(order[static_cast<size_t>(at)])) != layout.RecordID(buffer))
         DatabaseError(std::string("TEasyDataSet.") + operation + " - key violation.\r\nTable name = \"" +
                       FTableName + "\".\r\nUnique index name = \"" + headers[k].indexName + "\".");
     }

@@ -240,7 +240,9 @@ void TDBGrid::SizeColumns() {
   for (int column = 0; column < FModel.columnCount(); ++column) {
     TField* field = FModel.ColumnField(column);
     int characters = 10;
-    if (field->DataType() == ftString || field->DataType() == ftWideString) characters = field->Size();
+    if (field->DataType() == ftString) characters = field->Size();
+    // A wide string's size counts bytes, two to a character.
+    if (field->DataType() == ftWideString) characters = field->Size() / 2;
     if (field->DataType() == ftCurrency || field->DataType() == ftFloat) characters = 14;
     const int title = fontMetrics().horizontalAdvance(QAnsi(field->DisplayName()));
     setColumnWidth(column, std::max(characters * digit, title) + 8);

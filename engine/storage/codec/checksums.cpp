@@ -88,8 +88,13 @@ std::string ChecksumText(const void* data, size_t size) {
   uint32_t crc = Crc32(data, size);
   const CryptoPP::byte bytes[4] = {static_cast<CryptoPP::byte>(crc), static_cast<CryptoPP::byte>(crc >> 8),
                                    static_cast<CryptoPP::byte>(crc >> 16), static_cast<CryptoPP::byte>(crc >> 24)};
-  std::string text;
-  CryptoPP::StringSource(bytes, sizeof bytes, true,
-                         new CryptoPP::Base64Encoder(new CryptoPP::StringSink(text), /*insertLineBreaks=*/false));
+  // One encoder per thread, used again for each text: setting one up costs
+  // more than the CRC of a whole memo, and every BLOB read checks one.
+  thread_local CryptoPP::Base64Encoder encoder(nullptr, /*insertLineBreaks=*/false);
+  encoder.Put(bytes, sizeof bytes);
+  encoder.MessageEnd();
+  std::string text(static_cast<size_t>(encoder.MaxRetrievable()), '\0');
+  encoder.Get(reinterpret_cast<CryptoPP::byte*>(text.data()), text.size());
+  encoder.GetNextMessage();
   return text;
 }

@@ -51,15 +51,14 @@ void BuildOrder(TIndexOrder& order, int64_t recordCount, const TIndexKeyComparer
   for (size_t i = 0; i < entries.size(); ++i) order[i] = entries[i].RecNo;
 }
 
-int64_t InsertPosition(const TIndexOrder& order, const uint8_t* image, const TIndexKeyComparer& key,
-                       const TRecordSource& source) {
+int64_t InsertPosition(const TIndexOrder& order, std::string_view key, TIndexKeyCache& keys) {
   int64_t low = 0, high = static_cast<int64_t>(order.size());
   // Records mostly arrive in key order (the record ID always does): one
   // comparison with the last entry settles those.
-  if (high == 0 || key.Compare(image, source(order[high - 1])) >= 0) return high;
+  if (high == 0 || key >= keys.KeyOf(order[high - 1])) return high;
   while (low < high) {
     const int64_t middle = low + (high - low) / 2;
-    if (key.Compare(image, source(order[middle])) < 0) {
+    if (key < keys.KeyOf(order[middle])) {
       high = middle;
     } else {
       low = middle + 1;
@@ -68,21 +67,23 @@ int64_t InsertPosition(const TIndexOrder& order, const uint8_t* image, const TIn
   return low;
 }
 
-int64_t FindInOrder(const TIndexOrder& order, int64_t recNo, const uint8_t* image, const TIndexKeyComparer& key,
-                    const TRecordSource& source) {
-  const int64_t size = static_cast<int64_t>(order.size());
-  if (size == 0) return -1;
-  // The first entry whose key is not below the record's.
-  int64_t low = 0, high = size;
+int64_t LowerBound(const TIndexOrder& order, std::string_view key, TIndexKeyCache& keys) {
+  int64_t low = 0, high = static_cast<int64_t>(order.size());
   while (low < high) {
     const int64_t middle = low + (high - low) / 2;
-    if (key.Compare(image, source(order[middle])) > 0) {
+    if (keys.KeyOf(order[middle]) < key) {
       low = middle + 1;
     } else {
       high = middle;
     }
   }
-  const int64_t found = std::min(low, size - 1);
+  return low;
+}
+
+int64_t FindInOrder(const TIndexOrder& order, int64_t recNo, std::string_view key, TIndexKeyCache& keys) {
+  const int64_t size = static_cast<int64_t>(order.size());
+  if (size == 0) return -1;
+  const int64_t found = std::min(LowerBound(order, key, keys), size - 1);
   for (int64_t step = 0; found - step >= 0 || found + step < size; ++step) {
     if (found - step >= 0 && order[found - step] == recNo) return found - step;
     if (found + step < size && order[found + step] == recNo) return found + step;

@@ -74,20 +74,16 @@ void TTableIndexes::RebuildStaleWhenLarge(int64_t recordCount) {
   if (recordCount > TIndexMaintenancePolicy::ThresholdRecordCount) UpdateAllIndexes();
 }
 
-std::vector<uint8_t> TTableIndexes::CopyOf(int64_t recNo) {
-  const uint8_t* image = FSource(recNo);
-  return std::vector<uint8_t>(image, image + FLayout.recInfoBufferSize);
-}
-
 int64_t TTableIndexes::RecordAdded(int64_t recNo, const uint8_t* image, int currentIndex) {
   const bool now = FPolicy.IsUpdateIndexesNowRecommended(recNo, FClock());
   int64_t position = currentIndex < 0 ? recNo : -1;
   for (int k = 0; k < Count(); ++k) {
+    FKeyCaches[k]->RecordAdded(recNo);
     if (!Maintained(k, currentIndex, now)) {
       FUpdated[k] = false;
       continue;
     }
-    const int64_t at = InsertPosition(FOrders[k], image, *FKeys[k], FSource);
+    const int64_t at = InsertPosition(FOrders[k], FKeyCaches[k]->KeyOfImage(image), *FKeyCaches[k]);
     FOrders[k].insert(FOrders[k].begin() + at, static_cast<int32_t>(recNo));
     if (k == currentIndex) position = at;
   }
@@ -101,17 +97,19 @@ int64_t TTableIndexes::RecordUpdated(int64_t recNo, const uint8_t* image, int cu
   const bool now = FPolicy.IsUpdateIndexesNowRecommended(FTable.recordCount, FClock());
   RebuildStaleWhenLarge(FTable.recordCount);
   if (currentIndex >= 0) BuildIndex(currentIndex, false);
-  const std::vector<uint8_t> before = CopyOf(recNo);
   int64_t position = currentIndex < 0 ? recNo : -1;
   for (int k = 0; k < Count(); ++k) {
     TIndexOrder& order = FOrders[k];
-    const int64_t from = Maintained(k, currentIndex, now) ? FindInOrder(order, recNo, before.data(), *FKeys[k], FSource) : -1;
+    TIndexKeyCache& keys = *FKeyCaches[k];
+    const bool maintained = Maintained(k, currentIndex, now);
+    const int64_t from = maintained ? FindInOrder(order, recNo, std::string(keys.KeyOf(recNo)), keys) : -1;
+    keys.RecordUpdated(recNo, image);
     if (from < 0) {
       FUpdated[k] = false;  // rebuilt before its next use
       continue;
     }
     order.erase(order.begin() + from);
-    const int64_t to = InsertPosition(order, image, *FKeys[k], FSource);
+    const int64_t to = InsertPosition(order, std::string(keys.KeyOf(recNo)), keys);
     order.insert(order.begin() + to, static_cast<int32_t>(recNo));
     if (k == currentIndex) position = to;
   }
@@ -123,13 +121,15 @@ int64_t TTableIndexes::RecordDeleted(int64_t recNo, int currentIndex) {
   const bool now = FPolicy.IsUpdateIndexesNowRecommended(FTable.recordCount, FClock());
   RebuildStaleWhenLarge(FTable.recordCount);
   if (currentIndex >= 0) BuildIndex(currentIndex, false);
-  const std::vector<uint8_t> deleted = CopyOf(recNo);
-  const std::vector<uint8_t> moved = recNo < last ? CopyOf(last) : std::vector<uint8_t>();
   int64_t position = currentIndex < 0 ? recNo : -1;
   for (int k = 0; k < Count(); ++k) {
     TIndexOrder& order = FOrders[k];
-    const int64_t at = Maintained(k, currentIndex, now) ? FindInOrder(order, recNo, deleted.data(), *FKeys[k], FSource) : -1;
-    const int64_t lastAt = at >= 0 && recNo < last ? FindInOrder(order, last, moved.data(), *FKeys[k], FSource) : at;
+    TIndexKeyCache& keys = *FKeyCaches[k];
+    const bool maintained = Maintained(k, currentIndex, now);
+    const int64_t at = maintained ? FindInOrder(order, recNo, std::string(keys.KeyOf(recNo)), keys) : -1;
+    const int64_t lastAt =
+        at >= 0 && recNo < last ? FindInOrder(order, last, std::string(keys.KeyOf(last)), keys) : at;
+    keys.RecordDeleted(recNo, last);
     if (at < 0 || lastAt < 0) {
       FUpdated[k] = false;  // rebuilt before its next use
       continue;
@@ -149,6 +149,7 @@ int64_t TTableIndexes::RecordDeleted(int64_t recNo, int currentIndex) {
 
 void TTableIndexes::Cleared() {
   for (TIndexOrder& order : FOrders) order.clear();
+  for (auto& keys : FKeyCaches) keys->Cleared();
   FUpdated.assign(FHeaders.size(), true);
 }
 
@@ -157,6 +158,7 @@ void TTableIndexes::Cleared() {
 void TTableIndexes::Append(IndexHeaderType header) {
   FHeaders.push_back(std::move(header));
   FKeys.push_back(std::make_unique<TIndexKeyComparer>(FHeaders.back(), FFields, FLayout));
+  FKeyCaches.push_back(std::make_unique<TIndexKeyCache>(*FKeys.back(), FSource));
   FOrders.emplace_back();
   FUpdated.push_back(false);
 }
@@ -177,6 +179,7 @@ std::string TTableIndexes::AddTemporary(const std::string& fields, const std::st
 void TTableIndexes::Delete(int indexNo) {
   FHeaders.erase(FHeaders.begin() + indexNo);
   FKeys.erase(FKeys.begin() + indexNo);
+  FKeyCaches.erase(FKeyCaches.begin() + indexNo);
   FOrders.erase(FOrders.begin() + indexNo);
   FUpdated.erase(FUpdated.begin() + indexNo);
 }
@@ -184,6 +187,7 @@ void TTableIndexes::Delete(int indexNo) {
 void TTableIndexes::DeleteAll() {
   FHeaders.clear();
   FKeys.clear();
+  FKeyCaches.clear();
   FOrders.clear();
   FUpdated.clear();
 }
@@ -231,5 +235,15 @@ void TTableIndexes::UpdateAllIndexes() {
 int64_t TTableIndexes::aaFindIndexValue(int indexNo, int64_t recNo) {
   if (indexNo < 0 || indexNo >= Count() || recNo < 0 || recNo >= FTable.recordCount) return -1;
   const TIndexOrder& order = Order(indexNo);
-  return FindInOrder(order, recNo, CopyOf(recNo).data(), *FKeys[indexNo], FSource);
+  TIndexKeyCache& keys = *FKeyCaches[indexNo];
+  return FindInOrder(order, recNo, std::string(keys.KeyOf(recNo)), keys);
+}
+
+std::pair<int64_t, int64_t> TTableIndexes::EqualRange(int indexNo, const uint8_t* image) {
+  const TIndexOrder& order = Order(indexNo);
+  TIndexKeyCache& keys = *FKeyCaches[indexNo];
+  const std::string key = keys.KeyOfImage(image);
+  int64_t first = LowerBound(order, key, keys), end = first;
+  while (end < static_cast<int64_t>(order.size()) && keys.KeyOf(order[end]) == key) ++end;
+  return {first, end};
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sys/clock.h"
@@ -94,12 +95,14 @@ public:
   void UpdateAllIndexes();
   // Where a record stands in an order, or -1.
   int64_t aaFindIndexValue(int indexNo, int64_t recNo);
+  // The positions [first, end) in the order of the records whose key equals
+  // the image's.
+  std::pair<int64_t, int64_t> EqualRange(int indexNo, const uint8_t* image);
 
 private:
   void Append(IndexHeaderType header);
   bool Maintained(int indexNo, int currentIndex, bool now) const;
   void RebuildStaleWhenLarge(int64_t recordCount);
-  std::vector<uint8_t> CopyOf(int64_t recNo);
 
   const TableHeaderType& FTable;
   const std::vector<TFieldHeader>& FFields;
@@ -112,6 +115,9 @@ private:
 
   std::vector<IndexHeaderType> FHeaders;
   std::vector<std::unique_ptr<TIndexKeyComparer>> FKeys;
+  // Beside each comparer, the keys it made, kept exact on every record
+  // change whether or not the order itself is maintained.
+  std::vector<std::unique_ptr<TIndexKeyCache>> FKeyCaches;
   std::vector<TIndexOrder> FOrders;
   std::vector<bool> FUpdated;
   // The table state whose orders the file on disk holds, if any.

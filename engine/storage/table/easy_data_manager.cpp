@@ -342,13 +342,16 @@ void TEasyDataManager::ReadStored(int64_t firstRecNo, int64_t count, uint8_t* de
   std::memset(dest + inFile * length, 0, static_cast<size_t>((count - inFile) * length));
 }
 
-// The file is read ahead only for a walk, so that looking records up at
-// random (an index search) reads no more than each record.
+// The file is read ahead only for a walk forward, so that looking records
+// up at random (an index search) reads no more than each record. A walk may
+// skip records (the rows a filter left) as long as a run read ahead still
+// serves several of them: it skips at most a quarter of a run at a time.
 const uint8_t* TEasyDataManager::ReadAhead(int64_t recNo) {
   const int64_t length = FLayout.recInfoBufferSize;
   if (recNo < FReadAheadFirst || recNo >= FReadAheadFirst + FReadAheadCount) {
-    if (recNo != FLastLoaded + 1) return nullptr;
-    const int64_t count = std::min(std::max<int64_t>(1, kReadAheadBytes / length), FTableHeader.recordCount - recNo);
+    const int64_t run = std::max<int64_t>(1, kReadAheadBytes / length);
+    if (recNo <= FLastLoaded || recNo - FLastLoaded > std::max<int64_t>(1, run / 4)) return nullptr;
+    const int64_t count = std::min(run, FTableHeader.recordCount - recNo);
     FReadAhead.resize(static_cast<size_t>(count * length));
     FReadAheadCount = 0;
     ReadStored(recNo, count, FReadAhead.data());
@@ -963,4 +966,12 @@ void TEasyDataManager::UpdateAllIndexes() {
 int64_t TEasyDataManager::aaFindIndexValue(int indexNo, int64_t recNo) {
   TGuard guard(*this);
   return Indexes("aaFindIndexValue").aaFindIndexValue(indexNo, recNo);
+}
+
+std::pair<int64_t, int64_t> TEasyDataManager::FindKeyRange(int indexNo, const uint8_t* image) {
+  TGuard guard(*this);
+  TTableIndexes& indexes = Indexes("FindKeyRange");
+  if (indexNo < 0 || indexNo >= indexes.Count())
+    throw Exception("Error in TEasyDataManager.FindKeyRange - invalid index number " + std::to_string(indexNo));
+  return indexes.EqualRange(indexNo, image);
 }

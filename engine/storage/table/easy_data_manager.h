@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/storage/blob/blob_store.h"
@@ -180,6 +181,9 @@ public:
   void UpdateAllIndexes();
   // Where a record stands in an order, or -1.
   int64_t aaFindIndexValue(int indexNo, int64_t recNo);
+  // The positions [first, end) in the order of an index of the records
+  // whose key equals the image's; compared in memory, without reading them.
+  std::pair<int64_t, int64_t> FindKeyRange(int indexNo, const uint8_t* image);
   // Writes the index file now; FlushIndexesToDisk flushes the table and then
   // writes the index file when it lacks the current orders.
   void SaveIndexesToDisk();

@@ -127,6 +127,79 @@ TEST_F(TDatasetTest, DuplicateKeyIsRefusedAndNothingStored) {
   EXPECT_EQ(table->RecordCount(), 1);
 }
 
+// The unique-key check and the positioning by record ID search keys kept in
+// memory beside the index orders: whatever another dataset on the table
+// changed, the next post sees it. Every code is checked once before the
+// change, so that a key the change left stale would decide wrongly.
+TEST_F(TDatasetTest, KeyChecksSeeWhatAnotherDatasetChanged) {
+  auto refused = [](TDataSet& ds, int code) {
+    ds.Append();
+    ds.FieldByName("CODIGO").SetAsInteger(code);
+    ds.FieldByName("NOME").SetAsString("Nova");
+    try {
+      ds.Post();
+      return false;
+    } catch (const EDatabaseError&) {
+      ds.Cancel();
+      return true;
+    }
+  };
+  auto editCode = [](int from, int to) {
+    return [=](TRudeVivor& other) {
+      ASSERT_TRUE(other.Locate("CODIGO", {int64_t{from}}, 0));
+      other.Edit();
+      other.FieldByName("CODIGO").SetAsInteger(to);
+      other.Post();
+    };
+  };
+  struct TCheck {
+    int Code;
+    bool Refused;
+  };
+  struct TChangeCase {
+    std::string Name;
+    std::function<void(TRudeVivor& other)> Change;
+    std::vector<TCheck> Checks;
+  };
+  const std::vector<TChangeCase> cases = {
+      {"a code changed", editCode(2, 7), {{7, true}, {2, false}}},
+      {"a row deleted",
+       [](TRudeVivor& other) {
+         ASSERT_TRUE(other.Locate("CODIGO", {int64_t{1}}, 0));
+         other.Delete();
+       },
+       {{1, false}, {3, true}}},
+      {"a row added", [](TRudeVivor& other) { AddRow(other, 9, "Zeca"); }, {{9, true}, {3, true}}},
+      {"the last row deleted, a row added in its place",
+       [](TRudeVivor& other) {
+         other.Last();
+         other.Delete();
+         AddRow(other, 8, "Bia");
+       },
+       {{8, true}, {3, false}, {1, true}}},
+  };
+  for (const TChangeCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto a = OpenTable();
+    auto b = OpenTable("ByName");
+    for (int code : {1, 2, 3}) AddRow(*a, code, "Cliente " + std::to_string(code));
+    for (int code : {1, 2, 3}) EXPECT_TRUE(refused(*a, code));
+    c.Change(*b);
+    for (const TCheck& check : c.Checks) EXPECT_EQ(refused(*a, check.Code), check.Refused) << check.Code;
+    // Posting an edit finds its row by record ID.
+    a->Last();
+    const int code = a->FieldByName("CODIGO").AsInteger();
+    a->Edit();
+    a->FieldByName("NOME").SetAsString("Editada");
+    a->Post();
+    EXPECT_EQ(a->FieldByName("CODIGO").AsInteger(), code);
+    EXPECT_EQ(a->FieldByName("NOME").AsString(), "Editada");
+    b->Close();
+    a->Close();
+    a->EmptyTable();
+  }
+}
+
 TEST_F(TDatasetTest, RequiredFieldsAndValues) {
   auto table = OpenTable();
   table->Append();

@@ -1,7 +1,8 @@
 // The data-aware controls on a real dataset: the grid reads only the rows it
 // shows and follows the current row both ways, with its row colours; the
 // bound boxes show the current row, keep typing only while the row is being
-// edited and write it when the row is posted; the balloon hint.
+// edited and write it when the row is posted; a column's width follows its
+// characters; the balloon hint.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -115,6 +116,30 @@ TEST_F(TDataAwareTest, TheGridAndTheDatasetFollowEachOther) {
   EXPECT_EQ(model.rowCount(), 0);
   Table.Open();
   EXPECT_EQ(model.rowCount(), 50);
+}
+
+// A column is as wide as its characters: a wide string of 60 bytes holds
+// 30 of them, as many as the 30-character string beside it.
+TEST(DBGridColumns, AWideStringIsSizedByItsCharactersNotItsBytes) {
+  TEasyDatabase database;
+  database.SetDatabaseName("Memory");
+  database.Open();
+  TRudeVivor table;
+  table.SetDatabaseName("Memory");
+  table.SetTableName("LARGURAS");
+  table.FieldDefs().Add("A", ftString, 30);
+  table.FieldDefs().Add("W", ftWideString, 60);
+  table.CreateTable();
+  table.Open();
+  TDataSource source;
+  source.SetDataSet(&table);
+  TDBGrid grid;
+  grid.SetDataSource(&source);
+  EXPECT_EQ(table.FieldByName("W").Size(), 60);
+  EXPECT_EQ(grid.columnWidth(1), grid.columnWidth(0));
+  source.SetDataSet(nullptr);
+  table.Close();
+  table.DeleteTable();
 }
 
 TEST_F(TDataAwareTest, BoundBoxesKeepTypingOnlyWhileTheRowIsEdited) {

@@ -1,7 +1,7 @@
 // Table indexes: key comparison, declaring and deleting indexes, the
 // automatic indexes, orders kept in step with added, changed and deleted
-// records, the index file with its damaged and stale forms, and a writer
-// killed while it appends.
+// records, key searches after every kind of change, the index file with its
+// damaged and stale forms, and a writer killed while it appends.
 
 #include <algorithm>
 #include <cmath>
@@ -361,6 +361,72 @@ TEST_F(IndexedTableTest, OrdersFollowAddsUpdatesAndDeletes) {
   EXPECT_TRUE(Table->IndexOrder(nameIndex).empty());
   AddNames({"B", "A"});
   ExpectOrdersRight(*Table);
+}
+
+// Searching by key compares keys kept in memory: after every kind of
+// change each record is found under its present key, and only the records
+// whose key equals it are. Every key is searched before the change, so that
+// a key left stale by the change would be found wrong.
+TEST_F(IndexedTableTest, KeySearchesFollowEveryChange) {
+  auto expectExact = [&](const std::string& what) {
+    for (int k = 0; k < static_cast<int>(Table->IndexHeaders().size()); ++k) {
+      const TIndexKeyComparer key(Table->IndexHeaders()[k], Table->Fields(), Table->Layout());
+      const TIndexOrder order = Table->IndexOrder(k);
+      for (int64_t recNo = 0; recNo < Table->RecordCount(); ++recNo) {
+        const TBytes image = ReadBack(*Table, recNo);
+        std::vector<int32_t> equal, found;
+        for (int64_t other = 0; other < Table->RecordCount(); ++other)
+          if (key.Compare(ReadBack(*Table, other).data(), image.data()) == 0) equal.push_back(static_cast<int32_t>(other));
+        const auto [first, end] = Table->FindKeyRange(k, image.data());
+        for (int64_t at = first; at < end; ++at) found.push_back(order[static_cast<size_t>(at)]);
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, equal) << what << ", index " << k << ", record " << recNo;
+        EXPECT_EQ(order[static_cast<size_t>(Table->aaFindIndexValue(k, recNo))], recNo) << what << ", index " << k;
+      }
+    }
+  };
+  auto update = [](int64_t recNo, const std::string& name, double amount) {
+    return [=](TEasyDataManager& table) {
+      const uint32_t id = table.Layout().RecordID(ReadBack(table, recNo).data());
+      table.aaUpdateRecord(CustomerRecord(table, id, 7, name, amount).data(), -1, recNo);
+    };
+  };
+  struct TChangeCase {
+    std::string Name;
+    std::function<void(TEasyDataManager&)> Change;
+  };
+  const std::vector<TChangeCase> cases = {
+      {"a name changed", update(1, "ZULEICA", 2.0)},
+      {"a key changed into another record's", update(0, "CARLA", 4.5)},
+      {"a name made null", update(2, "", 1.5)},
+      {"a middle record deleted", [](TEasyDataManager& table) { table.aaDeleteRecord(-1, 1); }},
+      {"the last record deleted", [](TEasyDataManager& table) { table.aaDeleteRecord(-1, table.RecordCount() - 1); }},
+      {"a record added where one was deleted",
+       [](TEasyDataManager& table) {
+         table.aaDeleteRecord(-1, table.RecordCount() - 1);
+         const uint32_t id = static_cast<uint32_t>(table.TableHeader().sequenceValue + 1);
+         table.aaAddRecord(CustomerRecord(table, id, 1, "AARAO", 9.0).data(), 0);
+       }},
+      {"an index added", [](TEasyDataManager& table) { table.AddIndex("IX_CODIGO", "CODIGO", true, "", "", 0); }},
+      {"an index deleted", [](TEasyDataManager& table) { table.DeleteIndex("IX_NOME", true); }},
+      {"the table emptied and filled again",
+       [](TEasyDataManager& table) {
+         table.EmptyTable();
+         for (const char* name : {"BIA", "ALICE"}) {
+           const uint32_t id = static_cast<uint32_t>(table.TableHeader().sequenceValue + 1);
+           table.aaAddRecord(CustomerRecord(table, id, 3, name, 1.0).data(), -1);
+         }
+       }},
+  };
+  for (const TChangeCase& c : cases) {
+    Create();
+    AddNames({"CARLA", "BETO", "ANA", "DORA", "BETO", "EDU"});
+    expectExact(c.Name + ", before");
+    c.Change(*Table);
+    expectExact(c.Name);
+    Table->CloseTable();
+    Table->DeleteTable();
+  }
 }
 
 TEST_F(IndexedTableTest, NullsComeFirstInAnAscendingOrder) {

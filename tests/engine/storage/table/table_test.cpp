@@ -417,26 +417,30 @@ TEST_F(DiskTableTest, AFastOpenedTableReadsThroughSingleRecordPages) {
     EXPECT_EQ(NameOf(Table, ReadBack(Table, i)), (i % 7 == 0 ? "MUDOU " : "R") + std::to_string(i)) << i;
 }
 
-// A walk in record order reads the file ahead of the records it shows; what
-// a flush writes in the meantime must not be read from that copy.
+// A walk in record order reads the file ahead of the records it shows, also
+// when it skips some (a filtered walk); what a flush writes in the meantime
+// must not be read from that copy, nor what is still in the log be missed.
 TEST_F(DiskTableTest, AWalkInRecordOrderSeesWhatWasWrittenSinceItReadAhead) {
-  Fill(60);
-  Table.CloseTable();
-  ASSERT_EQ(Table.OpenTable(true), otOk);
-  for (int i = 0; i < 10; ++i) ASSERT_EQ(NameOf(Table, ReadBack(Table, i)), "R" + std::to_string(i));
-  // More records change than the cache's 25 pages hold.
-  for (int i = 10; i < 60; ++i) {
-    const TBytes changed = CustomerRecord(Table, i + 1, i, "MUDOU " + std::to_string(i), i);
-    Table.aaUpdateRecord(changed.data(), -1, i);
-  }
-  Table.FlushBuffers();
-  Table.aaDeleteRecord(-1, 30);  // record 59 moves into slot 30
-  Table.FlushBuffers();
-  const TBytes added = CustomerRecord(Table, 61, 60, "NOVO", 60);
-  Table.aaAddRecord(added.data(), -1);  // in the log only
-  for (int i = 10; i < 60; ++i) {
-    const std::string expected = i == 30 ? "MUDOU 59" : i == 59 ? "NOVO" : "MUDOU " + std::to_string(i);
-    EXPECT_EQ(NameOf(Table, ReadBack(Table, i)), expected) << i;
+  for (const int step : {1, 4, 7}) {
+    Fill(60);
+    Table.CloseTable();
+    ASSERT_EQ(Table.OpenTable(true), otOk);
+    for (int i = 0; i < 10; i += step) ASSERT_EQ(NameOf(Table, ReadBack(Table, i)), "R" + std::to_string(i));
+    // More records change than the cache's 25 pages hold.
+    for (int i = 10; i < 60; ++i) {
+      const TBytes changed = CustomerRecord(Table, i + 1, i, "MUDOU " + std::to_string(i), i);
+      Table.aaUpdateRecord(changed.data(), -1, i);
+    }
+    Table.FlushBuffers();
+    Table.aaDeleteRecord(-1, 30);  // record 59 moves into slot 30
+    Table.FlushBuffers();
+    const TBytes added = CustomerRecord(Table, 61, 60, "NOVO", 60);
+    Table.aaAddRecord(added.data(), -1);  // in the log only
+    for (int i = 10; i < 60; i += step) {
+      const std::string expected = i == 30 ? "MUDOU 59" : i == 59 ? "NOVO" : "MUDOU " + std::to_string(i);
+      EXPECT_EQ(NameOf(Table, ReadBack(Table, i)), expected) << "step " << step << ", record " << i;
+    }
+    Table.CloseTable();
   }
 }
 
