@@ -9,6 +9,7 @@
 #include "tools/edb/edb_check.h"
 #include "tools/edb/edb_container.h"
 #include "tools/edb/edb_data.h"
+#include "tools/edb/edb_dump.h"
 #include "tools/edb/edb_failure.h"
 #include "tools/edb/edb_maintenance.h"
 #include "tools/edb/edb_options.h"
@@ -65,8 +66,13 @@ const std::vector<TEdbCommand>& Commands() {
       {"export", "FILE TABLE [OUT.csv]", "Writes a table as CSV to OUT.csv or standard output.",
        {kPasswordFileOption}, 2, 3, EdbExport},
       {"sql", "FILE [SQL]",
-       "Runs a query (the argument, or standard input) and shows its rows as a table; changes are refused.",
+       "Runs SQL (the argument, or standard input): queries show their rows as a table, changes are made. "
+       "Without SQL and on a terminal, an interactive shell (.help there lists its commands).",
        {{"--csv", nullptr, "writes the rows as CSV, in the formats of export"}, kPasswordFileOption}, 1, 2, EdbSql},
+      {"dump", "FILE [TABLE...]",
+       "Writes the tables (all of them, or those named) as SQL that rebuilds them through edb sql: CREATE TABLE, "
+       "INSERT, CREATE INDEX and the auto-increment counter.",
+       {{"--output", "FILE", "writes to FILE instead of standard output"}, kPasswordFileOption}, 1, kAny, EdbDump},
   };
   return commands;
 }
