@@ -32,8 +32,7 @@ int EdbSql(const TCommandLine& line) {
   else if (!shell) sql.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   if (!shell) TSQLScriptProcessor(Utf8ToAnsi(sql), nullptr);  // raises for a mistake anywhere in the script
 
-  std::string password;
-  OpenDatabase(line, &password);  // the file's checks and the password, as the other commands take them
+  const std::string password = PasswordOfDatabase(line);
   TEdbSession session(fileName, password);
   if (shell) {
     std::cout << "edb sql on " << fileName << "; statements end with \";\", .help for the shell's commands\n";

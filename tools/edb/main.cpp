@@ -11,6 +11,7 @@
 #include "tools/edb/edb_data.h"
 #include "tools/edb/edb_dump.h"
 #include "tools/edb/edb_failure.h"
+#include "tools/edb/edb_import.h"
 #include "tools/edb/edb_maintenance.h"
 #include "tools/edb/edb_options.h"
 #include "tools/edb/edb_parse.h"
@@ -65,6 +66,10 @@ const std::vector<TEdbCommand>& Commands() {
        1, 1, EdbSample},
       {"export", "FILE TABLE [OUT.csv]", "Writes a table as CSV to OUT.csv or standard output.",
        {kPasswordFileOption}, 2, 3, EdbExport},
+      {"import", "FILE TABLE FILE.csv",
+       "Appends the rows of a CSV file (a header line of column names, values as export writes them) to a table; "
+       "a bad value changes nothing.",
+       {kPasswordFileOption}, 3, 3, EdbImport},
       {"sql", "FILE [SQL]",
        "Runs SQL (the argument, or standard input): queries show their rows as a table, changes are made. "
        "Without SQL and on a terminal, an interactive shell (.help there lists its commands).",
