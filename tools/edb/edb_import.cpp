@@ -121,6 +121,7 @@ int EdbImport(const TCommandLine& line) {
   table.SetTableName(Utf8ToAnsi(tableUtf8));
   table.AutoIncChangeEnabled = true;  // a record ID column keeps the IDs it gives
   table.Open();
+  if (table.DataManager()->ReadOnly()) ThrowOpenedReadOnly(fileName);
 
   const std::vector<TImportColumn> columns = ColumnsOf(records[0], table, tableUtf8);
   const std::vector<std::vector<TETblDataValue>> rows = ConvertRows(records, columns, table);

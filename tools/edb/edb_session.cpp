@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/access/easy_database_handle.h"
+#include "engine/storage/table/easy_database_manager.h"
 #include "engine/sql/command/easy_sql_command.h"
 #include "engine/sql/command/easy_sql_delete.h"
 #include "engine/sql/command/easy_sql_insert.h"
@@ -12,6 +13,7 @@
 #include "platform/db/field.h"
 #include "platform/sys/exception.h"
 #include "platform/text/ansi.h"
+#include "tools/edb/edb_options.h"
 #include "tools/edb/edb_values.h"
 
 namespace {
@@ -94,6 +96,9 @@ void TEdbSession::Run(const std::string& statement, std::ostream& out, TEdbRowsM
   FQuery.Close();
   FQuery.SQL().SetText(text);
   if (kind != skQuery) {
+    // A file another process writes, or one marked read-only, opened for
+    // reading only: say so rather than how the engine fails.
+    if (Files().ReadOnly()) ThrowOpenedReadOnly(FFileName);
     FQuery.ExecSQL();
     if (kind == skChange && reportChanges && FQuery.RowsAffected() >= 0)
       out << FQuery.RowsAffected() << " rows affected\n";

@@ -3,6 +3,8 @@
 // shell on a terminal, the database file's password, and errors.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/tools/edb/edb_runner.h"
 
 namespace {
@@ -90,6 +92,22 @@ TEST_F(EdbSqlTest, OnATerminalWithoutSqlItIsAShell) {
   EXPECT_NE(run.Out.find("40\r\n(1 rows)"), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("error: Field 'NOPE' not found"), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("SOLVARIS\r\n"), std::string::npos) << run.Out;
+}
+
+// Commands that change a file marked read-only say so, and change nothing.
+TEST_F(EdbSqlTest, ChangesToAReadOnlyFileAreRefusedInPlainWords) {
+  ASSERT_EQ(Edb("export db.edb SOLVARIS rows.csv").Status, 0);
+  const std::string file = FDir.File("db.edb"), before = ReadFile(file);
+  std::filesystem::permissions(file, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                         std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  for (const char* args : {"sql db.edb \"delete from SOLVARIS\"", "import db.edb SOLVARIS rows.csv"}) {
+    const TRun run = Edb(args);
+    EXPECT_EQ(run.Status, 1) << args;
+    EXPECT_NE(run.Err.find("the database file is read-only"), std::string::npos) << args << ": " << run.Err;
+  }
+  EXPECT_EQ(ReadFile(file), before);
+  EXPECT_EQ(Edb("sql --csv db.edb \"select count(*) as N from SOLVARIS\"").Out, "N\r\n40\r\n");
 }
 
 TEST_F(EdbSqlTest, AnEncryptedFileTakesThePasswordAsTheOtherCommandsDo) {
