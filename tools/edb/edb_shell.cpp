@@ -37,14 +37,14 @@ std::string Usage(const TDotCommand& command) {
 // A .read file may read another, but not without end.
 const int kMaxReadDepth = 16;
 
-// The lines of a file, for .read.
+// The lines of a file, for .read. A carriage return before a line feed
+// stays: inside a quoted text it is part of the value.
 class TFileLineSource : public TEdbLineSource {
 public:
   explicit TFileLineSource(std::istream& in) : FIn(in) {}
   std::optional<std::string> ReadLine(const char*) override {
     std::string line;
     if (!std::getline(FIn, line)) return std::nullopt;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
   }
 
@@ -66,7 +66,7 @@ void TEdbShell::Run(TEdbLineSource& source) {
   while (!FQuit) {
     const std::optional<std::string> line = source.ReadLine(reader.Pending() ? "   ...> " : "edb> ");
     if (!line) break;
-    const size_t first = line->find_first_not_of(" \t");
+    const size_t first = line->find_first_not_of(" \t\r");
     if (!reader.Pending() && first != std::string::npos && (*line)[first] == '.') {
       FQuit = !DotCommand(line->substr(first));
       continue;

@@ -133,12 +133,15 @@ TEST_F(EdbShellTest, AnErrorIsShownAndTheShellGoesOn) {
 }
 
 TEST_F(EdbShellTest, ChangesReportTheRowsTheyChanged) {
+  // A file read keeps the line breaks inside its quoted texts as they are.
+  Write("memo.sql", "update SOLVARIS set OBS = 'a\r\nb;\nc'\r\nwhere NOME = 'ANA';\r\n");
   const TRun run = Shell({"delete from SOLVARIS", "where NOME <> 'x';", "insert into SOLVARIS (NOME, UF)",
                           "values ('ANA', 'SP');", "insert into SOLVARIS (NOME, UF) values ('RUI', 'RJ');",
-                          "update SOLVARIS set UF = 'MG' where UF = 'SP';", ".mode csv",
-                          "select NOME, UF from SOLVARIS;"});
+                          "update SOLVARIS set UF = 'MG' where UF = 'SP';", ".read " + FDir.File("memo.sql"),
+                          ".mode csv", "select NOME, UF, OBS from SOLVARIS;"});
   EXPECT_EQ(run.Err, "");
-  EXPECT_EQ(run.Out, "40 rows affected\n1 rows affected\n1 rows affected\n1 rows affected\nNOME,UF\r\nANA,MG\r\nRUI,RJ\r\n");
+  EXPECT_EQ(run.Out, "40 rows affected\n1 rows affected\n1 rows affected\n1 rows affected\n1 rows affected\n"
+                     "NOME,UF,OBS\r\nANA,MG,\"a\r\nb;\nc\"\r\nRUI,RJ,\r\n");
 }
 
 }  // namespace
