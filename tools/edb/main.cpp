@@ -76,7 +76,7 @@ const std::vector<TEdbCommand>& Commands() {
        {{"--csv", nullptr, "writes the rows as CSV, in the formats of export"}, kPasswordFileOption}, 1, 2, EdbSql},
       {"dump", "FILE [TABLE...]",
        "Writes the tables (all of them, or those named) as SQL that rebuilds them through edb sql: CREATE TABLE, "
-       "INSERT, CREATE INDEX and the auto-increment counter.",
+       "INSERT, CREATE INDEX and the auto-increment counter (edb create NEW.edb, then edb sql NEW.edb < the text).",
        {{"--output", "FILE", "writes to FILE instead of standard output"}, kPasswordFileOption}, 1, kAny, EdbDump},
   };
   return commands;
