@@ -67,16 +67,16 @@ const std::vector<TEdbCommand>& Commands() {
       {"export", "FILE TABLE [OUT.csv]", "Writes a table as CSV to OUT.csv or standard output.",
        {kPasswordFileOption}, 2, 3, EdbExport},
       {"import", "FILE TABLE FILE.csv",
-       "Appends the rows of a CSV file (a header line of column names, values as export writes them) to a table; "
+       "Appends a CSV file's rows (column names in its header, values as export writes them) to a table; "
        "a bad value changes nothing.",
        {kPasswordFileOption}, 3, 3, EdbImport},
       {"sql", "FILE [SQL]",
-       "Runs SQL (the argument, or standard input): queries show their rows as a table, changes are made. "
-       "Without SQL and on a terminal, an interactive shell (.help there lists its commands).",
+       "Runs SQL (the argument, or standard input): queries show their rows, changes are made; without SQL on "
+       "a terminal, an interactive shell (.help lists its commands).",
        {{"--csv", nullptr, "writes the rows as CSV, in the formats of export"}, kPasswordFileOption}, 1, 2, EdbSql},
       {"dump", "FILE [TABLE...]",
-       "Writes the tables (all of them, or those named) as SQL that rebuilds them through edb sql: CREATE TABLE, "
-       "INSERT, CREATE INDEX and the auto-increment counter (edb create NEW.edb, then edb sql NEW.edb < the text).",
+       "Writes tables (all, or those named) as SQL that rebuilds them: edb create NEW.edb, then edb sql NEW.edb "
+       "< the text.",
        {{"--output", "FILE", "writes to FILE instead of standard output"}, kPasswordFileOption}, 1, kAny, EdbDump},
   };
   return commands;
