@@ -3,6 +3,8 @@
 // --password-file, or from a prompt without echo on a terminal; never from
 // the command line itself.
 #include "tools/edb/edb_container.h"
+
+#include "engine/storage/files/pfs_manager.h"
 #include "tools/edb/edb_options.h"
 #include "tools/edb/edb_output.h"
 
@@ -140,6 +142,14 @@ std::unique_ptr<TEasyDatabaseManager> OpenDatabase(const TCommandLine& line, std
   auto db = std::make_unique<TEasyDatabaseManager>(fileName, used, dfmNormal, false, true);
   db->OpenESFSFile();
   return db;
+}
+
+std::string PasswordOfDatabase(const TCommandLine& line) {
+  std::string password;
+  OpenDatabase(line, &password);
+  // The process keeps a container it opened; this one was opened read-only.
+  TPFSManager::Instance().ClosePhysESFS(line.Positional[0]);
+  return password;
 }
 
 namespace {

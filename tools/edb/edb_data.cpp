@@ -24,7 +24,6 @@
 
 namespace {
 
-
 // A whole decimal number from 0 to maximum, the value of an option.
 uint64_t ParseCount(const std::string& text, uint64_t maximum, const std::string& option) {
   uint64_t value = 0;
@@ -36,17 +35,37 @@ uint64_t ParseCount(const std::string& text, uint64_t maximum, const std::string
 
 // The text of one column of a record, in UTF-8; empty for null.
 std::string CellText(TEasyDataManager& table, const uint8_t* record, int fieldNo, int64_t recNo) {
-  const TRecordLayout& layout = table.Layout();
-  if (layout.IsNull(record, fieldNo)) return {};
-  const TFieldHeader& field = table.Fields()[fieldNo];
-  if (IsBlobType(field.Type)) {
-    const std::string value = table.aaReadBLOBValue(fieldNo, recNo);
-    return ValueText(field.Type, reinterpret_cast<const uint8_t*>(value.data()), value.size());
-  }
-  return ValueText(field.Type, record + layout.fieldOffsets[fieldNo], static_cast<size_t>(field.Size));
+  const std::optional<std::string> bytes = CellBytes(table, record, fieldNo, recNo);
+  if (!bytes) return {};
+  return ValueText(table.Fields()[fieldNo].Type, reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
 }
 
 }  // namespace
+
+std::optional<std::string> CellBytes(TEasyDataManager& table, const uint8_t* record, int fieldNo, int64_t recNo) {
+  const TRecordLayout& layout = table.Layout();
+  if (layout.IsNull(record, fieldNo)) return std::nullopt;
+  const TFieldHeader& field = table.Fields()[fieldNo];
+  if (IsBlobType(field.Type)) return table.aaReadBLOBValue(fieldNo, recNo);
+  return std::string(reinterpret_cast<const char*>(record + layout.fieldOffsets[fieldNo]), static_cast<size_t>(field.Size));
+}
+
+std::unique_ptr<TEasyDataManager> OpenTableToRead(TEasyDatabaseManager& db, const std::string& tableUtf8,
+                                                  const std::string& fileName, const std::string& password) {
+  const std::string tableName = Utf8ToAnsi(tableUtf8);
+  if (!db.aaFileExists(tableName + ".dat", fsmDefault)) throw Exception("no table " + tableUtf8 + " in " + fileName);
+  auto table = std::make_unique<TEasyDataManager>(tableName, db);
+  table->SetPassword(password);
+  switch (table->OpenTable()) {
+    case otOk:
+      return table;
+    case otNoPassword:
+    case otWrongPassword:
+      throw Exception("the table " + tableUtf8 + " is enciphered: give its password in EDB_PASSWORD or --password-file");
+    default:
+      throw Exception("cannot open the table " + tableUtf8);
+  }
+}
 
 int EdbSample(const TCommandLine& line) {
   const auto count = [&](const char* option, uint64_t fallback, uint64_t maximum) {
@@ -82,21 +101,8 @@ int EdbSample(const TCommandLine& line) {
 int EdbExport(const TCommandLine& line) {
   std::string password;
   std::unique_ptr<TEasyDatabaseManager> db = OpenDatabase(line, &password);
-  const std::string tableName = Utf8ToAnsi(line.Positional[1]);
-  if (!db->aaFileExists(tableName + ".dat", fsmDefault))
-    throw Exception("no table " + line.Positional[1] + " in " + line.Positional[0]);
-  TEasyDataManager table(tableName, *db);
-  table.SetPassword(password);
-  switch (table.OpenTable()) {
-    case otOk:
-      break;
-    case otNoPassword:
-    case otWrongPassword:
-      throw Exception("the table " + line.Positional[1] + " is enciphered: give its password in EDB_PASSWORD or --password-file");
-    default:
-      throw Exception("cannot open the table " + line.Positional[1]);
-  }
-
+  const std::unique_ptr<TEasyDataManager> opened = OpenTableToRead(*db, line.Positional[1], line.Positional[0], password);
+  TEasyDataManager& table = *opened;
   TEdbOutput out(line.Positional.size() == 3 ? line.Positional[2] : std::string(), line.Positional[0]);
   const TableHeaderType& header = table.TableHeader();
   const bool withId = header.ShowAutoInc == kShowAutoInc;

@@ -56,3 +56,7 @@ std::unique_ptr<TESingleFileSystem> OpenForWriting(const TCommandLine& line);
 // OpenContainer does; raises when it is missing, damaged, or the password
 // is wrong. password, when given, receives the one used.
 std::unique_ptr<TEasyDatabaseManager> OpenDatabase(const TCommandLine& line, std::string* password = nullptr);
+// The password of the database file, asked for as OpenDatabase does, after
+// the same checks, for a command that opens the file through the database
+// component.
+std::string PasswordOfDatabase(const TCommandLine& line);

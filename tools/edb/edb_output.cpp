@@ -2,6 +2,7 @@
 #include "tools/edb/edb_output.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -16,11 +17,9 @@ namespace {
 
 bool IsStandardOutput(const std::string& fileName) { return fileName.empty() || fileName == "-"; }
 
-// Whether path names the database file or one of its parts, under whatever
-// name (a link, another hard link).
-bool IsPartOfDatabase(const std::string& path, const std::string& databaseName) {
-  struct stat out;
-  if (::stat(path.c_str(), &out) != 0) return false;
+// Whether the file out is the database file or one of its parts, under
+// whatever name (a link, another hard link).
+bool IsPartOfDatabase(const struct stat& out, const std::string& databaseName) {
   std::vector<std::string> parts = {databaseName};
   TESFSHugeFile file(databaseName, -1, false, false, true);
   if (file.Open(false)) parts = file.PartFileNames();
@@ -31,11 +30,23 @@ bool IsPartOfDatabase(const std::string& path, const std::string& databaseName) 
   return false;
 }
 
+bool IsPartOfDatabase(const std::string& path, const std::string& databaseName) {
+  struct stat out;
+  return ::stat(path.c_str(), &out) == 0 && IsPartOfDatabase(out, databaseName);
+}
+
 }  // namespace
+
+void RefuseStandardOutputOnto(const std::string& databaseName) {
+  struct stat out;
+  if (::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) && IsPartOfDatabase(out, databaseName))
+    throw Exception("standard output is the database file itself (or a part of it); give another output file");
+}
 
 TEdbOutput::TEdbOutput(const std::string& fileName, const std::string& databaseName)
     : FName(IsStandardOutput(fileName) ? "standard output" : fileName) {
   if (IsStandardOutput(fileName)) {
+    RefuseStandardOutputOnto(databaseName);
     FFile = stdout;
     return;
   }

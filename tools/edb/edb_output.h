@@ -3,7 +3,7 @@
 // renamed into place only once complete, so that a command that fails
 // leaves no partial file and an existing file as it was. A name that is the
 // database file itself, or one of its parts, is refused. "-" (or no name)
-// is standard output.
+// is standard output, refused when it was sent onto the database file.
 #pragma once
 
 #include <cstdio>
@@ -29,3 +29,7 @@ private:
   std::unique_ptr<TReplacementFile> FReplacement;
   std::FILE* FFile = nullptr;
 };
+
+// Raises when standard output is the database file or one of its parts (a
+// shell's ">>" onto it): what a command writes must never land there.
+void RefuseStandardOutputOnto(const std::string& databaseName);

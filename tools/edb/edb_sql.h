@@ -1,4 +1,6 @@
-// edb sql: runs a query on a database file and shows its rows.
+// edb sql: runs SQL on a database file: a script (the argument, or standard
+// input) or, with a terminal on standard input and no argument, the
+// interactive shell.
 #pragma once
 
 #include "tools/edb/commands.h"

@@ -6,9 +6,12 @@
 #include "tools/edb/edb_options.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <iostream>
+#include <ostream>
 
 #include "engine/sql/lexer/type_names.h"
 #include "engine/storage/files/abstract_file.h"
@@ -20,6 +23,25 @@
 
 namespace {
 
+// printf's formatting into a stream.
+[[gnu::format(printf, 2, 3)]] void Print(std::ostream& out, const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  const int length = std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (length < static_cast<int>(sizeof text)) {
+    out << text;
+    return;
+  }
+  std::string longer(static_cast<size_t>(length) + 1, '\0');
+  va_start(args, format);
+  std::vsnprintf(longer.data(), longer.size(), format, args);
+  va_end(args);
+  longer.pop_back();
+  out << longer;
+}
+
 // The size a column is declared with: the length of strings and bytes, else
 // the bytes it takes.
 int32_t DeclaredSize(const TFieldHeader& field) {
@@ -29,7 +51,7 @@ int32_t DeclaredSize(const TFieldHeader& field) {
 // The index definitions as the index file holds them: each key column with
 // its direction and case rule, then the declared options.
 void PrintIndexes(TEasyDatabaseManager& db, const std::string& table, const TableHeaderType& header,
-                  const std::vector<TFieldHeader>& fields) {
+                  const std::vector<TFieldHeader>& fields, std::ostream& out) {
   TIndexFileContents contents;
   if (TAbstractFile* file = db.OpenFile(table + ".idx", fsmDefault, true, false, false)) {
     try {
@@ -39,12 +61,12 @@ void PrintIndexes(TEasyDatabaseManager& db, const std::string& table, const Tabl
     db.CloseFile(file);
   }
   if (!contents.DefinitionsValid) {
-    std::printf("Indexes: the index file is missing or damaged; they are rebuilt when the table opens\n");
+    Print(out, "Indexes: the index file is missing or damaged; they are rebuilt when the table opens\n");
     return;
   }
   static const char* const kOptionNames[] = {"primary", "unique", "descending", "case-insensitive", "expression",
                                              "non-maintained"};
-  std::printf("Indexes (name, columns, options):\n");
+  Print(out, "Indexes (name, columns, options):\n");
   for (const IndexHeaderType& index : contents.Headers) {
     std::string columns;
     for (int k = 0; k < index.indexCount(); ++k) {
@@ -58,51 +80,56 @@ void PrintIndexes(TEasyDatabaseManager& db, const std::string& table, const Tabl
       if (index.indexOptions & (1 << bit)) options += std::string(options.empty() ? "" : " ") + kOptionNames[bit];
     const std::string name = AnsiToUtf8(index.indexName), keys = AnsiToUtf8(columns);
     if (options.empty()) {
-      std::printf("  %-30s %s\n", name.c_str(), keys.c_str());
+      Print(out, "  %-30s %s\n", name.c_str(), keys.c_str());
     } else {
-      std::printf("  %-30s %-30s %s\n", name.c_str(), keys.c_str(), options.c_str());
+      Print(out, "  %-30s %-30s %s\n", name.c_str(), keys.c_str(), options.c_str());
     }
   }
 }
 
 }  // namespace
 
-int EdbTables(const TCommandLine& line) {
-  std::unique_ptr<TEasyDatabaseManager> db = OpenDatabase(line);
-  std::vector<std::string> tables = db->GetNonTempTablesList();
+void PrintTableList(TEasyDatabaseManager& db, std::ostream& out) {
+  std::vector<std::string> tables = db.GetNonTempTablesList();
   std::sort(tables.begin(), tables.end(), [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; });
-  for (const std::string& table : tables) std::printf("%s\n", AnsiToUtf8(table).c_str());
-  return 0;
+  for (const std::string& table : tables) out << AnsiToUtf8(table) << "\n";
 }
 
-int EdbSchema(const TCommandLine& line) {
-  std::unique_ptr<TEasyDatabaseManager> db = OpenDatabase(line);
-  const std::string table = Utf8ToAnsi(line.Positional[1]);
-  if (!db->aaFileExists(table + ".dat", fsmDefault))
-    throw Exception("no table " + line.Positional[1] + " in " + line.Positional[0]);
+void PrintSchema(TEasyDatabaseManager& db, const std::string& tableUtf8, const std::string& fileName, std::ostream& out) {
+  const std::string table = Utf8ToAnsi(tableUtf8);
+  if (!db.aaFileExists(table + ".dat", fsmDefault)) throw Exception("no table " + tableUtf8 + " in " + fileName);
   // The header and the column definitions are never enciphered: no table
   // password is needed to show them.
-  TAbstractFile* file = db->OpenFile(table + ".dat", fsmDefault, true, false, false);
-  if (!file) throw Exception("cannot open table " + line.Positional[1]);
+  TAbstractFile* file = db.OpenFile(table + ".dat", fsmDefault, true, false, false);
+  if (!file) throw Exception("cannot open table " + tableUtf8);
   TableHeaderType header;
   std::vector<TFieldHeader> fields;
   try {
     ReadTableHeaders(*file, table, header, fields);
   } catch (...) {
-    db->CloseFile(file);
+    db.CloseFile(file);
     throw;
   }
-  db->CloseFile(file);
-  std::printf("Table: %s\n", AnsiToUtf8(table).c_str());
-  std::printf("Records: %d\n", header.recordCount);
-  std::printf("Version: %.2f\n", header.version);
-  std::printf("Enciphered: %s\n", header.cipherUsed == 1 ? "yes" : "no");
-  std::printf("Columns (name, type, size):\n");
+  db.CloseFile(file);
+  Print(out, "Table: %s\n", AnsiToUtf8(table).c_str());
+  Print(out, "Records: %d\n", header.recordCount);
+  Print(out, "Version: %.2f\n", header.version);
+  Print(out, "Enciphered: %s\n", header.cipherUsed == 1 ? "yes" : "no");
+  Print(out, "Columns (name, type, size):\n");
   if (header.ShowAutoInc == kShowAutoInc)
-    std::printf("  %-30s %-16s %6d\n", AnsiToUtf8(header.sequenceName).c_str(), FieldTypeDisplayName(ftAutoInc), 4);
+    Print(out, "  %-30s %-16s %6d\n", AnsiToUtf8(header.sequenceName).c_str(), FieldTypeDisplayName(ftAutoInc), 4);
   for (const TFieldHeader& field : fields)
-    std::printf("  %-30s %-16s %6d%s\n", AnsiToUtf8(field.Name).c_str(), FieldTypeDisplayName(field.Type),
-                DeclaredSize(field), field.Required ? "  required" : "");
-  PrintIndexes(*db, table, header, fields);
+    Print(out, "  %-30s %-16s %6d%s\n", AnsiToUtf8(field.Name).c_str(), FieldTypeDisplayName(field.Type),
+          DeclaredSize(field), field.Required ? "  required" : "");
+  PrintIndexes(db, table, header, fields, out);
+}
+
+int EdbTables(const TCommandLine& line) {
+  PrintTableList(*OpenDatabase(line), std::cout);
+  return 0;
+}
+
+int EdbSchema(const TCommandLine& line) {
+  PrintSchema(*OpenDatabase(line), line.Positional[1], line.Positional[0], std::cout);
   return 0;
 }

@@ -9,7 +9,9 @@
 #include "tools/edb/edb_check.h"
 #include "tools/edb/edb_container.h"
 #include "tools/edb/edb_data.h"
+#include "tools/edb/edb_dump.h"
 #include "tools/edb/edb_failure.h"
+#include "tools/edb/edb_import.h"
 #include "tools/edb/edb_maintenance.h"
 #include "tools/edb/edb_options.h"
 #include "tools/edb/edb_parse.h"
@@ -64,9 +66,18 @@ const std::vector<TEdbCommand>& Commands() {
        1, 1, EdbSample},
       {"export", "FILE TABLE [OUT.csv]", "Writes a table as CSV to OUT.csv or standard output.",
        {kPasswordFileOption}, 2, 3, EdbExport},
+      {"import", "FILE TABLE FILE.csv",
+       "Appends a CSV file's rows (column names in its header, values as export writes them) to a table; "
+       "a bad value changes nothing.",
+       {kPasswordFileOption}, 3, 3, EdbImport},
       {"sql", "FILE [SQL]",
-       "Runs a query (the argument, or standard input) and shows its rows as a table; changes are refused.",
+       "Runs SQL (the argument, or standard input): queries show their rows, changes are made; without SQL on "
+       "a terminal, an interactive shell (.help lists its commands).",
        {{"--csv", nullptr, "writes the rows as CSV, in the formats of export"}, kPasswordFileOption}, 1, 2, EdbSql},
+      {"dump", "FILE [TABLE...]",
+       "Writes tables (all, or those named) as SQL that rebuilds them: edb create NEW.edb, then edb sql NEW.edb "
+       "< the text.",
+       {{"--output", "FILE", "writes to FILE instead of standard output"}, kPasswordFileOption}, 1, kAny, EdbDump},
   };
   return commands;
 }

@@ -117,7 +117,10 @@ TEST_F(EdbTest, OutputOntoTheDatabaseItselfIsRefused) {
   ASSERT_FALSE(part.empty());
   const char* const refused[] = {"export db.edb SOLVARIS db.edb", "export db.edb SOLVARIS ./same.edb",
                                  "export db.edb SOLVARIS alias.edb", "get db.edb x.bin db.edb",
-                                 "get db.edb x.bin same.edb", "get split.edb big.bin split.edb1"};
+                                 "get db.edb x.bin same.edb", "get split.edb big.bin split.edb1",
+                                 "dump db.edb --output db.edb", "dump db.edb --output alias.edb",
+                                 "dump db.edb >> same.edb", "export db.edb SOLVARIS >> db.edb",
+                                 "sql db.edb \"select count(*) from SOLVARIS\" >> db.edb"};
   for (const char* args : refused) {
     const TRun run = Edb(args);
     EXPECT_EQ(run.Status, 1) << args;

@@ -32,13 +32,15 @@ inline std::string ReadFile(const std::string& path) {
 class EdbTest : public ::testing::Test {
  protected:
   // Runs edb with the arguments (shell words), the password in EDB_PASSWORD
-  // and the new password in EDB_NEW_PASSWORD when they are not empty.
-  TRun Edb(const std::string& args, const std::string& password = {}, const std::string& newPassword = {}) {
+  // and the new password in EDB_NEW_PASSWORD when they are not empty, and
+  // standard input from the file input (in the test's folder).
+  TRun Edb(const std::string& args, const std::string& password = {}, const std::string& newPassword = {},
+           const std::string& input = "/dev/null") {
     const std::string err = FDir.File("stderr.txt");
     std::string command = "cd '" + FDir.Path().string() + "' && env -u EDB_PASSWORD -u EDB_NEW_PASSWORD ";
     if (!password.empty()) command += "EDB_PASSWORD='" + password + "' ";
     if (!newPassword.empty()) command += "EDB_NEW_PASSWORD='" + newPassword + "' ";
-    command += std::string(EDB_PROGRAM) + " " + args + " </dev/null 2>'" + err + "'";
+    command += std::string(EDB_PROGRAM) + " " + args + " <'" + input + "' 2>'" + err + "'";
     TRun run{-1, {}, {}};
     FILE* pipe = popen(command.c_str(), "r");
     char buffer[4096];

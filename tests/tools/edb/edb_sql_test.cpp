@@ -1,7 +1,9 @@
 // edb sql: a query's rows as an aligned table or as CSV in export's formats,
-// the SQL from standard input, the database file's password, and refusals
-// and errors.
+// the SQL from standard input, changes, scripts that stop at a failure, the
+// shell on a terminal, the database file's password, and errors.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "tests/tools/edb/edb_runner.h"
 
@@ -41,13 +43,11 @@ TEST_F(EdbSqlTest, TheTextComesFromStandardInputWhenNotGiven) {
   EXPECT_NE(out.find("\r\n40\r\n"), std::string::npos) << out;
 }
 
-TEST_F(EdbSqlTest, ChangesAreRefusedAndErrorsShowTheEnginesMessage) {
+TEST_F(EdbSqlTest, ErrorsShowTheEnginesMessage) {
   const struct {
     const char* Sql;
     const char* Message;
   } cases[] = {
-      {"delete from SOLVARIS", "refused"},
-      {"insert into SOLVARIS (NOME) values ('x')", "refused"},
       {"select NOPE from SOLVARIS", "Field 'NOPE' not found - Native error: 00033"},
       {"select * from SOLVARIS where NOPE = 1", "Native error: 01069"},
       {"", "Blank SQL command - Native error: 01001"},
@@ -61,6 +61,53 @@ TEST_F(EdbSqlTest, ChangesAreRefusedAndErrorsShowTheEnginesMessage) {
   }
   EXPECT_EQ(Edb("\"select count(*) from SOLVARIS\"").Status, 2);
   EXPECT_EQ(Edb("sql db.edb a b").Status, 2);
+}
+
+// A script runs statement by statement; a mistake anywhere in its text
+// stops it before anything ran, a statement that fails stops it after the
+// ones before it.
+TEST_F(EdbSqlTest, ScriptsChangeDataAndStopAtTheFirstFailure) {
+  auto count = [&](const std::string& where) {
+    return Edb("sql --csv db.edb \"select count(*) as N from SOLVARIS" + where + "\"").Out;
+  };
+  const std::string all = count(""), others = count(" where UF <> 'SP'");
+  ASSERT_EQ(all, "N\r\n40\r\n");
+  const TRun mistake = Edb("sql db.edb \"delete from SOLVARIS; selec 1\"");
+  EXPECT_EQ(mistake.Status, 1);
+  EXPECT_EQ(count(""), all);
+  const TRun failing = Edb("sql db.edb \"delete from SOLVARIS where UF = 'SP'; select NOPE from SOLVARIS; delete from SOLVARIS\"");
+  EXPECT_EQ(failing.Status, 1);
+  EXPECT_NE(failing.Err.find("Field 'NOPE' not found"), std::string::npos) << failing.Err;
+  EXPECT_EQ(count(""), others);
+  const TRun changes = Edb("sql db.edb \"insert into SOLVARIS (NOME, UF) values ('ANA', 'SP'); "
+                           "update SOLVARIS set UF = 'MG' where NOME = 'ANA'; select NOME, UF from SOLVARIS where UF = 'MG' and NOME = 'ANA'\"");
+  EXPECT_EQ(changes.Status, 0) << changes.Err;
+  EXPECT_EQ(changes.Out, "NOME | UF\n-----+---\nANA  | MG\n(1 rows)\n");
+}
+
+TEST_F(EdbSqlTest, OnATerminalWithoutSqlItIsAShell) {
+  const TRun run = EdbOnTerminal("sql db.edb", "select count(*) as N\nfrom SOLVARIS;\nselect NOPE from SOLVARIS;\n.tables\n.quit\n");
+  EXPECT_EQ(run.Status, 0) << run.Out;
+  EXPECT_NE(run.Out.find("edb> "), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("40\r\n(1 rows)"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("error: Field 'NOPE' not found"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("SOLVARIS\r\n"), std::string::npos) << run.Out;
+}
+
+// Commands that change a file marked read-only say so, and change nothing.
+TEST_F(EdbSqlTest, ChangesToAReadOnlyFileAreRefusedInPlainWords) {
+  ASSERT_EQ(Edb("export db.edb SOLVARIS rows.csv").Status, 0);
+  const std::string file = FDir.File("db.edb"), before = ReadFile(file);
+  std::filesystem::permissions(file, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                         std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  for (const char* args : {"sql db.edb \"delete from SOLVARIS\"", "import db.edb SOLVARIS rows.csv"}) {
+    const TRun run = Edb(args);
+    EXPECT_EQ(run.Status, 1) << args;
+    EXPECT_NE(run.Err.find("the database file is read-only"), std::string::npos) << args << ": " << run.Err;
+  }
+  EXPECT_EQ(ReadFile(file), before);
+  EXPECT_EQ(Edb("sql --csv db.edb \"select count(*) as N from SOLVARIS\"").Out, "N\r\n40\r\n");
 }
 
 TEST_F(EdbSqlTest, AnEncryptedFileTakesThePasswordAsTheOtherCommandsDo) {

@@ -1,0 +1,40 @@
+// TEdbSession: a database file opened for SQL, as edb sql and its shell use
+// it. Each statement runs through the query component: a query's rows are
+// written as an aligned table with a row count, or as CSV in export's
+// formats; a statement that changes data runs through ExecSQL and reports
+// the rows it changed.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "engine/access/easy_database.h"
+#include "engine/query/easy_query.h"
+
+class TEasyDatabaseManager;
+
+enum class TEdbRowsMode { Table, Csv };
+
+class TEdbSession {
+public:
+  // Opens the file with the password (empty for none); raises as the
+  // database component does.
+  TEdbSession(const std::string& fileName, const std::string& password);
+  ~TEdbSession();
+  TEdbSession(const TEdbSession&) = delete;
+  TEdbSession& operator=(const TEdbSession&) = delete;
+
+  const std::string& FileName() const { return FFileName; }
+  // The tables of the open file.
+  TEasyDatabaseManager& Files();
+
+  // Runs one statement (UTF-8 text): a query writes its rows to out in the
+  // mode; a change writes "N rows affected" when reportChanges is set.
+  void Run(const std::string& statement, std::ostream& out, TEdbRowsMode mode, bool reportChanges);
+
+private:
+  std::string FFileName;
+  TEasyDatabase FDatabase;
+  TEasyQuery FQuery;
+};
