@@ -8,7 +8,7 @@ TDBRadioGroup::TDBRadioGroup(const QString& caption, QWidget* parent) : TDBContr
   new QHBoxLayout(this);
   connect(&FGroup, &QButtonGroup::idClicked, [this](int index) {
     OperatorChanged();
-    if (OnClick) OnClick(index);
+    if (FLink.Modified() && OnClick) OnClick(index);
   });
 }
 

@@ -23,7 +23,7 @@ public:
   int ItemIndex() const;
   QRadioButton* Choice(int index) const { return FChoices[index]; }
 
-  // The operator picked a choice; runs after the group kept its value.
+  // The operator picked a choice and the group kept it (the row may be edited).
   std::function<void(int index)> OnClick;
 
 protected:

@@ -208,7 +208,7 @@ TEST_F(TCustNovoTest, AfterSavingTheGridShowsTheFirstCustomer) {
   EXPECT_EQ(Form->DBGrid1->currentIndex().row(), 0);
 }
 
-TEST_F(TCustNovoTest, KeyFiltersDropOtherCharactersWithABeep) {
+TEST_F(TCustNovoTest, KeyFiltersDropOtherCharactersWithABeepAndEnterStoresNothing) {
   Start();
   TCustNovo& w = *Form->CustNovo;
   struct TCase {
@@ -237,6 +237,10 @@ TEST_F(TCustNovoTest, KeyFiltersDropOtherCharactersWithABeep) {
                // Backspace passes every filter.
                QTest::keyClick(w.Edit9, Qt::Key_Backspace);
                EXPECT_EQ(w.Edit9->text(), "(31)333-");
+               // Enter in a box presses no button: nothing is stored half typed.
+               QTest::keyClick(w.Edit2, Qt::Key_Return);
+               EXPECT_TRUE(w.isVisible());
+               EXPECT_EQ(Form->EasyQuery1.State(), dsInsert);
                QTest::mouseClick(w.Button2, Qt::LeftButton);
              });
 }
