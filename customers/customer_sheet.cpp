@@ -184,6 +184,7 @@ void BuildReferences(QVBoxLayout* column, QWidget* panel, const TSheetParts& par
 }  // namespace
 
 void StyleSituationLetter(QWidget* box, const QColor& colour) {
+  box->setFocusPolicy(Qt::NoFocus);  // it only shows the chosen letter
   QFont font = box->font();
   font.setBold(true);
   font.setPixelSize(37);

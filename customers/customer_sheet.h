@@ -31,5 +31,6 @@ struct TSheetParts {
 // out the parts; every column of the sheet needs its box.
 void BuildCustomerSheet(QDialog& window, int width, int height, const TSheetParts& parts);
 
-// The large letter box beside the situation choices: 37-pixel bold capitals.
+// The large letter box beside the situation choices: 37-pixel bold capitals,
+// passed by the Tab key.
 void StyleSituationLetter(QWidget* box, const QColor& colour);

@@ -19,6 +19,7 @@ TDateBox::TDateBox(TKind kind, QWidget* parent) : QLineEdit(parent) {
   setMaxLength(10);
   if (kind == Today) {
     setReadOnly(true);
+    setFocusPolicy(Qt::NoFocus);  // nothing to type: Tab passes it by
     ShowToday();
     return;
   }
