@@ -23,6 +23,9 @@
 #include "app/data_files.h"
 #include "app/record_count_text.h"
 #include "app/register_sql.h"
+#include "customers/cust_novo.h"
+#include "customers/customer_lists.h"
+#include "customers/form_edita_cli.h"
 #include "engine/access/customer_table.h"
 #include "platform/db/field_kinds.h"
 #include "platform/sys/exception.h"
@@ -151,6 +154,18 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), EasyQuery1(this) {
 
   // The window sees the keys before its controls.
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+
+  // The customer windows see their own keys, so they come after the filter.
+  CustNovo = new TCustNovo(DataSource1, this);
+  FormEditaCli = new TFormEditaCli(DataSource1, this);
+  connect(NewCustBtn, &QPushButton::clicked, Guarded([this] { NewCustBtnClick(); }));
+  connect(EditCustBtn, &QPushButton::clicked, Guarded([this] { EditCustBtnClick(); }));
+  connect(Editar1, &QAction::triggered, Guarded([this] { EditCustBtnClick(); }));
+  try {
+    WriteMissingListFiles(DataFolder());
+  } catch (...) {
+    ShowCurrentException();
+  }
 
   try {
     FormCreate();
@@ -432,6 +447,23 @@ void TMainForm::UpdateEditButtons() {
   DeleteCustBtn->setEnabled(any && writable);
 }
 
+// The lists are read before the new row is begun, so that a list that
+// cannot be read leaves the register as it was.
+void TMainForm::NewCustBtnClick() {
+  CustNovo->LoadNewCustomerLists(DataFolder());
+  EasyQuery1.Insert();
+  CustNovo->exec();
+  UpdateEditButtons();
+}
+
+// On an empty register the query begins a new row instead.
+void TMainForm::EditCustBtnClick() {
+  FormEditaCli->LoadLists(DataFolder());
+  EasyQuery1.Edit();
+  FormEditaCli->exec();
+  UpdateEditButtons();
+}
+
 void TMainForm::ShowAll() {
   EasyQuery1.Close();
   SetQueryText(AllCustomersSql());
@@ -529,8 +561,14 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 // Enter moves the focus to the next control, as Tab would; Ctrl+C is the
-// calculator's shortcut even where a box would copy.
+// calculator's shortcut even where a box would copy; a double click on the
+// grid edits the customer.
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  // A double click on the grid, on a row or on its empty part, edits.
+  if (event->type() == QEvent::MouseButtonDblClick && watched == DBGrid1->viewport()) {
+    EditCustBtnClick();
+    return true;
+  }
   if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->matches(QKeySequence::Copy) || (key->key() == Qt::Key_C && key->modifiers() == Qt::ControlModifier)) {

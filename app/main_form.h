@@ -21,6 +21,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TDBGrid;
+class TCustNovo;
+class TFormEditaCli;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -72,12 +74,18 @@ public:
   QAction* Calculadora1;
   QAction* SobreoSolvaris101;
 
+  // The customer windows, made once with the register.
+  TCustNovo* CustNovo;
+  TFormEditaCli* FormEditaCli;
+
   // Starts the backup program at exit in local mode; replaced by tests.
   std::function<void()> StartBackup;
 
   void FormCreate();
   void UpdateEditButtons();
   // Commands.
+  void NewCustBtnClick();
+  void EditCustBtnClick();
   void Button10Click();
   void Button2Click();
   void LetterClick(char letter);

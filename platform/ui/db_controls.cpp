@@ -2,13 +2,11 @@
 #include "platform/ui/db_controls.h"
 
 #include <QAction>
-#include <QCalendarWidget>
-#include <QDate>
 #include <QStyle>
 
 #include "platform/db/field.h"
-#include "platform/sys/calendar.h"
 #include "platform/text/format_settings.h"
+#include "platform/ui/calendar_popup.h"
 
 TDBEdit::TDBEdit(QWidget* parent) : TDBControl(parent) {
   connect(this, &QLineEdit::textEdited, [this] { OperatorChanged(); });
@@ -58,24 +56,10 @@ void TDBDateEdit::WriteField(TField& field) {
 
 // A calendar under the box; the picked day replaces the text as if typed.
 void TDBDateEdit::ShowCalendar() {
-  auto* popup = new QCalendarWidget(this);
-  popup->setWindowFlags(Qt::Popup);
-  popup->setAttribute(Qt::WA_DeleteOnClose);
-  TDateTime shown;
-  if (TryStrToDate(AnsiOf(text().trimmed()), shown)) {
-    int32_t dayNumber, msec;
-    int year, month, day;
-    DateTimeToParts(shown, dayNumber, msec);
-    DecodeDayNumber(dayNumber, year, month, day);
-    popup->setSelectedDate(QDate(year, month, day));
-  }
-  connect(popup, &QCalendarWidget::clicked, [this, popup](const QDate& date) {
-    popup->close();
+  PopUpCalendar(*this, [this](TDateTime picked) {
     if (!FLink.BeginChange()) return;
-    setText(QAnsi(DateToStr(DateTimeFromParts(EncodeDayNumber(date.year(), date.month(), date.day()), 0))));
+    setText(QAnsi(DateToStr(picked)));
   });
-  popup->move(mapToGlobal(rect().bottomLeft()));
-  popup->show();
 }
 
 TDBNumberEdit::TDBNumberEdit(QWidget* parent) : TDBControl(parent) {

@@ -14,6 +14,7 @@
 #include "platform/ui/balloon_hint.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/db_grid.h"
+#include "platform/ui/db_radio_group.h"
 #include "platform/ui/scripted_dialog_service.h"
 #include "platform/sys/calendar.h"
 #include "platform/text/format_settings.h"
@@ -211,6 +212,34 @@ TEST_F(TDataAwareTest, BoundBoxesKeepTypingOnlyWhileTheRowIsEdited) {
   EXPECT_EQ(Table.State(), dsEdit);
   Table.Post();
   EXPECT_EQ(Table.FieldByName("NOME").AsString(), "BEATRIZ!");
+}
+
+TEST_F(TDataAwareTest, ARadioGroupMarksTheStoredChoiceAndKeepsAPickOnlyWhileEditing) {
+  for (const char* name : {"N", "V", "X"}) Table.AppendRecord({name});
+  Table.First();
+  TDBRadioGroup group(" Situa\u00E7\u00E3o ");
+  group.SetDataSource(&Source);
+  group.SetDataField("NOME");
+  group.SetChoices({"&Novo", "&Vigor"}, {"N", "V"});
+  int clicks = 0;
+  group.OnClick = [&](int) { ++clicks; };
+  group.show();
+  // The stored value marks its choice; one that no choice stands for marks none.
+  for (const auto& [row, marked] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{2, -1}, std::pair{0, 0}}) {
+    Table.SetRecNo(row + 1);
+    EXPECT_EQ(group.ItemIndex(), marked) << row;
+  }
+  // Browsing: a pick goes back to the stored choice.
+  QTest::mouseClick(group.Choice(1), Qt::LeftButton);
+  EXPECT_EQ(group.ItemIndex(), 0);
+  EXPECT_EQ(Table.State(), dsBrowse);
+  // Editing: the pick is the field's value when the row is posted.
+  Table.Edit();
+  QTest::mouseClick(group.Choice(1), Qt::LeftButton);
+  EXPECT_EQ(group.ItemIndex(), 1);
+  Table.Post();
+  EXPECT_EQ(Table.FieldByName("NOME").AsString(), "V");
+  EXPECT_EQ(clicks, 1);  // only the pick that was kept
 }
 
 TEST(BalloonHint, AToolTipShowsAsABalloonAndGoesWithTheMouse) {
