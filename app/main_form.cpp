@@ -564,9 +564,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 // calculator's shortcut even where a box would copy; a double click on the
 // grid edits the customer.
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  // A double click on the grid, on a row or on its empty part, edits.
+  // A double click on the grid, on a row or on its empty part, edits; its
+  // errors are shown here, before they could pass through Qt's frames.
   if (event->type() == QEvent::MouseButtonDblClick && watched == DBGrid1->viewport()) {
-    EditCustBtnClick();
+    Guarded([this] { EditCustBtnClick(); })();
     return true;
   }
   if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
