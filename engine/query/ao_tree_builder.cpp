@@ -157,7 +157,10 @@ std::unique_ptr<TEasyAO> BuildSelect(const TEasySQLSelect& select, TEasyQuery& q
   ApplyFilterParts(*tree, where);
   if (grouping) {
     tree = std::make_unique<TEasyAOGroupBy>(query, std::move(tree), select.GroupByFields);
-    if (TETblExprNodePtr having = CloneCondition(select.HavingCondition)) tree->AddFilter(std::move(having));
+    if (TETblExprNodePtr having = CloneCondition(select.HavingCondition)) {
+      if (query.OuterRow().AO) BindOuterColumns(having, *tree, query);
+      tree->AddFilter(std::move(having));
+    }
   }
   tree->SetResultFields(select);
   std::vector<std::string> pseudonyms;

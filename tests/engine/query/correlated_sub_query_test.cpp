@@ -1,6 +1,6 @@
 // Tests of correlated sub-queries: a sub-query whose column references its
 // own tables lack reads them from the outer query's current row, and is run
-// again for every outer row, in WHERE conditions and computed columns.
+// again for every outer row: in conditions, joins, grouping and computed columns.
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -61,6 +61,10 @@ TEST_F(TQueryTest, CorrelatedSubQueriesReadTheOuterRow) {
       // A computed column.
       {"select NOME, (select sum(QTD) from ORDERS o where o.CODIGO = c.CODIGO) from CUSTOMERS c where CODIGO < 4",
        {"Ana|3", "Bruno|NULL", "Carla|5"}},
+      // The outer row in the sub-query's HAVING condition.
+      {"select NOME from CUSTOMERS c where exists (select CODIGO from ORDERS o group by CODIGO "
+       "having count(*) > c.CODIGO)",
+       {"Ana"}},
       // Grouping over the rows a correlated condition kept.
       {"select CIDADE, count(*) from CUSTOMERS c where exists (select * from ORDERS o where o.CODIGO = c.CODIGO) "
        "group by CIDADE",
