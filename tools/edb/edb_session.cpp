@@ -94,7 +94,10 @@ void TEdbSession::Run(const std::string& statement, std::ostream& out, TEdbRowsM
   const std::string text = Utf8ToAnsi(statement);
   const TStatementKind kind = KindOf(text);
   FQuery.Close();
-  FQuery.SQL().SetText(text);
+  // One item, as it is: SetText would cut the text into lines and join them
+  // with bare line feeds, losing a carriage return inside a quoted text.
+  FQuery.SQL().Clear();
+  FQuery.SQL().Add(text);
   if (kind != skQuery) {
     // A file another process writes, or one marked read-only, opened for
     // reading only: say so rather than how the engine fails.
