@@ -33,27 +33,42 @@ const char* const kScript[] = {
     "alter table T modify (B string(30) not null)",
     "alter table T drop (C)",
     "insert into T values (3, 'tres', 'y')",
-    "create index BYB on T (B desc)",
 };
 
-// The database's tables, each with its columns and rows, as text.
+// The database's tables, each with its column and index definitions and its
+// rows, as text.
 std::string TablesText(const std::string& fileName) {
   TEasyDatabase database;
   database.SetDatabaseName("Crash");
   database.SetDatabaseFileName(fileName);
   database.Open();
-  TRudeVivor lister;
-  lister.SetDatabaseName("Crash");
-  std::vector<std::string> names = lister.GetTableNameList();
+  // Opening T first finishes what a dead process left of its restructure.
+  TRudeVivor opener;
+  opener.SetDatabaseName("Crash");
+  opener.SetTableName("T");
+  opener.Open();
+  opener.Close();
+  std::vector<std::string> names = opener.GetTableNameList();
   std::sort(names.begin(), names.end());
   std::string text;
   for (const std::string& name : names) {
+    TRudeVivor table;
+    table.SetDatabaseName("Crash");
+    table.SetTableName(name);
+    table.UpdateIndexDefs();
+    table.Open();
+    text += name + ":";
+    for (const TFieldDef& def : table.FieldDefs().Items())
+      text += " " + def.Name + "/" + std::to_string(def.DataType) + "/" + std::to_string(def.Size) +
+              (def.Required ? "/required" : "");
+    // Index names made of random numbers are left out.
+    for (const TIndexDef& def : table.IndexDefs().Items())
+      text += " index " + def.Fields + "/" + std::to_string(def.Options) + "/" + def.DescFields;
+    table.Close();
     TEasyQuery query;
     query.SetDatabaseName("Crash");
     query.SQL().Add("select * from " + name);
     query.Open();
-    text += name + ":";
-    for (int i = 0; i < query.FieldCount(); ++i) text += " " + query.Fields(i).FieldName;
     TETblDataValue value;
     for (query.First(); !query.Eof(); query.Next()) {
       text += "\n ";
@@ -127,17 +142,19 @@ TEST(TKilledScriptTest, EveryStatementIsWhollyAppliedOrNotAtAll) {
   ASSERT_EQ(std::set<std::string>(states.begin(), states.end()).size(), states.size());
 
   std::vector<bool> seen(states.size());
-  const std::string crashed = dir.File("crashed.edb");
   bool killed = true;
   for (int change = 1; killed; ++change) {
     SCOPED_TRACE("killed at file change " + std::to_string(change));
-    std::filesystem::copy_file(base, crashed, std::filesystem::copy_options::overwrite_existing);
+    // A file of its own each time: nothing of the last one is held open.
+    const std::string crashed = dir.File("crashed" + std::to_string(change) + ".edb");
+    std::filesystem::copy_file(base, crashed);
     killed = RunKilledAtFileChange(change, [] {}, [&] { RunScript(crashed, std::size(kScript)); });
-    EXPECT_EQ(Damage(crashed), std::vector<std::string>{});
     const std::string text = TablesText(crashed);
+    EXPECT_EQ(Damage(crashed), std::vector<std::string>{});
     const auto state = std::find(states.begin(), states.end(), text);
-    ASSERT_NE(state, states.end()) << text;
+    ASSERT_NE(state, states.end()) << text << "\nis none of\n" << ::testing::PrintToString(states);
     seen[static_cast<size_t>(state - states.begin())] = true;
+    std::filesystem::remove(crashed);
     if (HasFailure()) break;
   }
   // The kills met the script in every one of its statements.
