@@ -12,6 +12,7 @@
 #include "engine/access/easy_database_handle.h"
 #include "engine/access/easy_master_data_link.h"
 #include "engine/access/easy_session.h"
+#include "engine/access/rude_vivor.h"
 #include "engine/errors/etbl_exception.h"
 #include "engine/storage/table/easy_data_manager.h"
 #include "engine/storage/index/index_definition.h"
@@ -206,6 +207,14 @@ void TEasyDataset::OpenTable() {
   const bool connected = FCreatedTemporary != nullptr;
   std::shared_ptr<TEasyDataManager> manager = connected ? std::move(FCreatedTemporary) : TableManager();
   if (!connected) manager->ConnectDataset({this, FInMemory, false, [this] { Close(); }});
+  if (!connected && !manager->Active() && !FInMemory && !DBMHandle->Files().ReadOnly()) {
+    try {
+      FinishRestructure(DBMHandle->Files(), FTableName);
+    } catch (...) {
+      manager->DisconnectDataset(this);
+      throw;
+    }
+  }
   const TOpenTableResult result = manager->Active() ? otOk : manager->OpenTable();
   if (result != otOk) {
     manager->DisconnectDataset(this);

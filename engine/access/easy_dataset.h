@@ -269,6 +269,7 @@ protected:
   void InternalDelete() override;
   void InternalAddRecord(TRecordBuffer buffer, bool append) override;
   void InternalInsert() override { insertMode = true; }
+  void InternalEdit() override;
   void InternalCancel() override;
   void InternalRefresh() override;
   void InternalSetToRecord(TRecordBuffer buffer) override;
@@ -485,6 +486,8 @@ private:
   int64_t tablePosition = -1;
   uint32_t FPositionID = 0;  // the record ID at tablePosition while the list is unchanged; 0 unknown
   int32_t FCurrentRecordID = -1;
+  // The record ID of the record being edited, which the edit may change.
+  uint32_t FEditedRecordID = 0;
   bool insertMode = false;
   int32_t FRecordSize = 0;
   int32_t FRecInfoSize = 0;

@@ -177,6 +177,8 @@ void TEasyDataset::InternalAddRecord(TRecordBuffer buffer, bool append) {
   }
 }
 
+void TEasyDataset::InternalEdit() { FEditedRecordID = RecordIDOf(ActiveBuffer()); }
+
 // Adds or rewrites the record with flushing held back, writes its cached
 // BLOB values, and follows it in the visible list. The record ID is kept
 // for GetRecord to come back to.
@@ -191,7 +193,7 @@ void TEasyDataset::StoreRecord(uint8_t* buffer, bool inserting) {
       position = DMHandle->aaAddRecord(buffer, currentIndex);
       WriteBlobCaches(DMHandle->RecordCount() - 1);
     } else {
-      SetPositionToID(id, true);
+      SetPositionToID(FEditedRecordID, true);
       if (tablePosition < 0 || tablePosition >= VisibleCount())
         throw Exception("Error in TEasyDataSet.aaWriteBLOBValue - error while detecting physical position, tPos = " +
                         std::to_string(tablePosition));

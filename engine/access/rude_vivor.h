@@ -18,6 +18,12 @@
 // appended.
 enum TAddRecordsMode { arAppend, arUpdate, arAppendUpdate, arReplace };
 
+class TEasyDatabaseManager;
+
+// Carries a restructure of the table that a dead process left half done
+// through to its end; nothing when there is none.
+void FinishRestructure(TEasyDatabaseManager& files, const std::string& tableName);
+
 class TRudeVivor : public TEasyDataset {
 public:
   using TEasyDataset::TEasyDataset;

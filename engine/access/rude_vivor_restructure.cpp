@@ -1,7 +1,10 @@
 // TRudeVivor's restructure: the table is built anew from the definitions
 // under a name of its own, its records are copied across column by column,
 // and only when every record came across does the new table take the
-// original's place.
+// original's place. The swap renames the files one by one, so a process
+// that dies on the way is finished by the next one to open the table: the
+// names of the rebuilt table and of the original set aside are fixed, and
+// which of their files exist tells how far it came.
 #include <algorithm>
 #include <iterator>
 #include <limits>
@@ -17,16 +20,11 @@ namespace {
 
 const std::string kRestructureError = "Error in TEasyDataset.InternalRestructureTable - ";
 
-// base, followed by a number when a table of the database has that name.
-std::string FreeTableName(TEasyDatabaseManager& files, const std::string& base) {
-  auto taken = [&](const std::string& name) {
-    return std::any_of(std::begin(TRudeVivor::kTableFileExts), std::end(TRudeVivor::kTableFileExts),
-                       [&](const char* ext) { return files.aaFileExists(name + ext, fsmDefault); });
-  };
-  std::string name = base;
-  for (int n = 1; taken(name); ++n) name = base + std::to_string(n);
-  return name;
-}
+// The names of the rebuilt table until it takes the table's place, and of
+// the original while it is set aside; "$" keeps them apart from the names
+// of tables made through SQL.
+std::string BuiltName(const std::string& table) { return table + "$restructure"; }
+std::string SetAsideName(const std::string& table) { return table + "$old"; }
 
 // The declared indexes; those named "@" the engine makes itself.
 std::vector<TIndexDef> DeclaredIndexDefs(const TIndexDefs& defs) {
@@ -87,6 +85,28 @@ void CopyRecords(TEasyDataManager& from, TEasyDataManager& to) {
 
 }  // namespace
 
+// Each table file is renamed .dat first and deleted .dat last, so the .dat
+// files tell the stage: no set-aside .dat, the swap had not begun (a rebuilt
+// table goes); a rebuilt .dat still there, the original was being set
+// aside; otherwise the rebuilt table was taking its place. Either way the
+// swap is carried through, and the original goes.
+void FinishRestructure(TEasyDatabaseManager& files, const std::string& tableName) {
+  const std::string built = BuiltName(tableName), setAside = SetAsideName(tableName);
+  auto exists = [&](const std::string& table, const char* ext) { return files.aaFileExists(table + ext, fsmDefault); };
+  auto move = [&](const std::string& from, const std::string& to) {
+    for (const char* ext : TRudeVivor::kTableFileExts)
+      if (exists(from, ext) && !files.aaRenameFile(from + ext, to + ext, fsmDefault))
+        throw Exception(kRestructureError + from + ext + " file cannot be renamed.");
+  };
+  if (!exists(setAside, ".dat")) {
+    if (exists(built, ".dat")) TEasyDataManager(built, files).DeleteTable();
+    return;
+  }
+  if (exists(built, ".dat")) move(tableName, setAside);
+  move(built, tableName);
+  TEasyDataManager(setAside, files).DeleteTable();
+}
+
 void TRudeVivor::RestructureTable() { RestructureTable(Encrypted, Password, BLOBBlockSize, BLOBCompression); }
 
 void TRudeVivor::RestructureTable(bool newEncrypted, const std::string& newPassword, int32_t newBLOBBlockSize,
@@ -96,14 +116,15 @@ void TRudeVivor::RestructureTable(bool newEncrypted, const std::string& newPassw
   if (FieldDefs().Count() == 0) throw Exception(kRestructureError + "no field definitions.");
   TSessionLock lock(LockingSession());
   TTableOperation operation(*this, dbfTableOperation);
+  TEasyDatabaseManager& files = DBMHandle->Files();
+  FinishRestructure(files, TableName());
   CheckExists("RestructureTable");
   CheckTableNotBusy("RestructureTable");
-  TEasyDatabaseManager& files = DBMHandle->Files();
   std::shared_ptr<TEasyDataManager> original = TableManager();
   if (original->OpenTable() != otOk)
     throw Exception(kRestructureError + "can not open table \"" + TableName() + "\".");
 
-  TEasyDataManager table(FreeTableName(files, TableName() + "_restructure"), files);
+  TEasyDataManager table(BuiltName(TableName()), files);
   try {
     table.SetPassword(newPassword);
     table.SetEncrypted(newEncrypted);
@@ -124,7 +145,7 @@ void TRudeVivor::RestructureTable(bool newEncrypted, const std::string& newPassw
 
   // The original goes aside until the new table has its name.
   const std::string name = TableName();
-  original->RenameTable(FreeTableName(files, name + "_old"));
+  original->RenameTable(SetAsideName(name));
   try {
     table.RenameTable(name);
   } catch (...) {

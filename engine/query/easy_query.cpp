@@ -1,5 +1,5 @@
 // TEasyQuery: the SQL text and its parameters, opening the result of the
-// text's SELECT, closing, statements run without a result, and the
+// script's last SELECT, closing, scripts run without a result, and the
 // statements datasets run for a provider.
 #include "engine/query/easy_query.h"
 
@@ -8,6 +8,7 @@
 #include "engine/errors/etbl_exception.h"
 #include "engine/query/ao_tree_builder.h"
 #include "engine/query/easy_ao_table.h"
+#include "engine/query/sql_change_commands.h"
 #include "engine/sql/command/sql_script_processor.h"
 #include "engine/storage/table/easy_data_manager.h"
 #include "platform/db/database_error.h"
@@ -145,11 +146,11 @@ void TEasyQuery::OpenCursor() {
   FOwn = {TableName(), DatabaseName(), DatabaseFileName(), FInMemory};
   try {
     Prepare();
-    TEasySQLCursorCommand* command = nullptr;
-    for (int i = 0; i < FSQLProcessor->QueryCount(); ++i) {
-      command = dynamic_cast<TEasySQLCursorCommand*>(&FSQLProcessor->Query(i));
-      if (!command) throw ETblException(1088, Name);
-    }
+    // The script's last command gives the rows; those before it run first.
+    const int last = FSQLProcessor->QueryCount() - 1;
+    auto* command = dynamic_cast<TEasySQLCursorCommand*>(&FSQLProcessor->Query(last));
+    if (!command) throw ETblException(1088, Name);
+    for (int i = 0; i < last; ++i) RunCommand(FSQLProcessor->Query(i));
     FreezeVisibleRecords();
     FRootAO = ::ExecSQL(*command, *this, true);
     // The query shows the result where it is: its database, file and store.
@@ -221,15 +222,16 @@ void TEasyQuery::GetResultFieldValue(int n, TETblDataValue& value) {
   GetFieldValue(FResultColumns.at(static_cast<size_t>(n)), value);
 }
 
+void TEasyQuery::RunCommand(TEasySQLCommand& command) {
+  if (ExecChangeCommand(command, *this, FRowsAffected)) return;
+  ::ExecSQL(static_cast<TEasySQLCursorCommand&>(command), *this, false);
+}
+
 void TEasyQuery::ExecSQL() {
   Prepare();
+  FRowsAffected = -1;
   try {
-    for (int i = 0; i < FSQLProcessor->QueryCount(); ++i)
-      if (!dynamic_cast<TEasySQLCursorCommand*>(&FSQLProcessor->Query(i)))
-        throw Exception("TEasyQuery.ExecSQL - statements that change data (INSERT, UPDATE, DELETE, CREATE, ALTER, "
-                        "DROP) are not supported");
-    for (int i = 0; i < FSQLProcessor->QueryCount(); ++i)
-      ::ExecSQL(static_cast<TEasySQLCursorCommand&>(FSQLProcessor->Query(i)), *this, false);
+    for (int i = 0; i < FSQLProcessor->QueryCount(); ++i) RunCommand(FSQLProcessor->Query(i));
   } catch (...) {
     FSQLProcessor.reset();
     throw;

@@ -1,5 +1,6 @@
 // TEasyQuery: the query component, a dataset that runs SQL text and shows
-// its result. Opening runs the text's SELECT (or query expression) through
+// its result. Opening runs the commands of the script before its last, then
+// the last, which must be a SELECT (or query expression), through
 // the operator tree and opens the result as a table: a plain SELECT of one
 // table is the stored table itself, narrowed by its WHERE condition and TOP,
 // ordered by its ORDER BY and projected on its select list, and editable
@@ -20,6 +21,7 @@
 
 class TEasyAO;
 class TSQLScriptProcessor;
+class TEasySQLCommand;
 
 class TEasyQuery : public TEasyDataset {
 public:
@@ -68,8 +70,8 @@ public:
   TDataSource* DataSource() const { return FDataLink.DataSource(); }
   void SetDataSource(TDataSource* source);
 
-  // Runs a statement that produces no rows. Statements that change data are
-  // refused for now; a SELECT runs and its result is dropped.
+  // Runs the script's commands in order; a failing one stops the script and
+  // those before it stay done. A SELECT's result is dropped.
   void ExecSQL();
   // The rows the last statement changed; -1 until one reports a count.
   int RowsAffected() const { return FRowsAffected; }
@@ -137,6 +139,8 @@ private:
 
   void SQLChanged();
   void BindParamsFromDataSource();
+  // Runs one command of the script; a SELECT's result is dropped.
+  void RunCommand(TEasySQLCommand& command);
   // Parses FText; the commands stay with FSQLProcessor.
   void Prepare();
   // Frees the tree (and a temporary result with it) and the parsed text.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/access/easy_database_handle.h"
+#include "engine/access/rude_vivor.h"
 #include "engine/storage/table/easy_database_manager.h"
 #include "engine/sql/command/easy_sql_command.h"
 #include "engine/sql/command/easy_sql_delete.h"
@@ -59,17 +60,25 @@ void PrintTable(const std::vector<std::string>& header, const std::vector<bool>&
 }
 
 // What a statement is, from its parse: one that gives rows, one that changes
-// rows (which reports how many), or one that changes the structure.
+// rows (which reports how many), or one that changes the structure; and the
+// stored table an INSERT writes to.
 enum TStatementKind { skQuery, skChange, skDefinition };
 
-TStatementKind KindOf(const std::string& statement) {
+struct TStatementInfo {
+  TStatementKind Kind;
+  std::string InsertTable;
+  std::string InsertPassword;
+};
+
+TStatementInfo InfoOf(const std::string& statement) {
   TSQLScriptProcessor processor(statement, nullptr);
   const TEasySQLCommand& command = processor.Query(processor.QueryCount() - 1);
-  if (dynamic_cast<const TEasySQLCursorCommand*>(&command)) return skQuery;
-  if (dynamic_cast<const TEasySQLInsert*>(&command) || dynamic_cast<const TEasySQLUpdate*>(&command) ||
-      dynamic_cast<const TEasySQLDelete*>(&command))
-    return skChange;
-  return skDefinition;
+  if (dynamic_cast<const TEasySQLCursorCommand*>(&command)) return {skQuery, {}, {}};
+  if (const auto* insert = dynamic_cast<const TEasySQLInsert*>(&command))
+    return {skChange, insert->IntoMemory ? std::string() : insert->TableName, insert->Password};
+  if (dynamic_cast<const TEasySQLUpdate*>(&command) || dynamic_cast<const TEasySQLDelete*>(&command))
+    return {skChange, {}, {}};
+  return {skDefinition, {}, {}};
 }
 
 }  // namespace
@@ -84,21 +93,42 @@ TEdbSession::TEdbSession(const std::string& fileName, const std::string& passwor
 }
 
 TEdbSession::~TEdbSession() {
+  FHeldTables.clear();
   FQuery.Close();
   FDatabase.Close();
+}
+
+void TEdbSession::Hold(const std::string& tableName, const std::string& password) {
+  if (FHeldTables.count(tableName)) return;
+  auto table = std::make_unique<TRudeVivor>();
+  table->SetDatabaseName(kDatabaseName);
+  table->SetTableName(tableName);
+  table->Password = password;
+  try {
+    table->Open();
+  } catch (const std::exception&) {
+    return;  // the INSERT itself says what is wrong with the table
+  }
+  FHeldTables[tableName] = std::move(table);
 }
 
 TEasyDatabaseManager& TEdbSession::Files() { return FDatabase.Handle()->Files(); }
 
 void TEdbSession::Run(const std::string& statement, std::ostream& out, TEdbRowsMode mode, bool reportChanges) {
   const std::string text = Utf8ToAnsi(statement);
-  const TStatementKind kind = KindOf(text);
+  const TStatementInfo info = InfoOf(text);
+  const TStatementKind kind = info.Kind;
   FQuery.Close();
-  FQuery.SQL().SetText(text);
+  // One item, as it is: SetText would cut the text into lines and join them
+  // with bare line feeds, losing a carriage return inside a quoted text.
+  FQuery.SQL().Clear();
+  FQuery.SQL().Add(text);
   if (kind != skQuery) {
     // A file another process writes, or one marked read-only, opened for
     // reading only: say so rather than how the engine fails.
     if (Files().ReadOnly()) ThrowOpenedReadOnly(FFileName);
+    if (kind == skDefinition) FHeldTables.clear();  // the statement may need the table to itself
+    if (!info.InsertTable.empty()) Hold(info.InsertTable, info.InsertPassword);
     FQuery.ExecSQL();
     if (kind == skChange && reportChanges && FQuery.RowsAffected() >= 0)
       out << FQuery.RowsAffected() << " rows affected\n";

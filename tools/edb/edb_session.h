@@ -5,6 +5,7 @@
 // the rows it changed.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -34,7 +35,14 @@ public:
   void Run(const std::string& statement, std::ostream& out, TEdbRowsMode mode, bool reportChanges);
 
 private:
+  // Keeps a table open while INSERTs write to it: each INSERT opens and
+  // closes the table, and while another dataset holds it the table stays
+  // in memory instead of being written out and synced every time. A
+  // statement that changes the structure lets go of every held table first.
+  void Hold(const std::string& tableName, const std::string& password);
+
   std::string FFileName;
   TEasyDatabase FDatabase;
   TEasyQuery FQuery;
+  std::map<std::string, std::unique_ptr<TEasyDataset>> FHeldTables;
 };

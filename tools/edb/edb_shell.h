@@ -24,6 +24,8 @@ class TEdbShell {
 public:
   TEdbShell(TEdbSession& session, std::ostream& out, std::ostream& err) : FSession(session), FOut(out), FErr(err) {}
 
+  // How rows are shown until .mode changes it.
+  void SetMode(TEdbRowsMode mode) { FMode = mode; }
   // Reads and runs lines until the source ends or .quit.
   void Run(TEdbLineSource& source);
 

@@ -34,13 +34,15 @@ int EdbSql(const TCommandLine& line) {
 
   const std::string password = PasswordOfDatabase(line);
   TEdbSession session(fileName, password);
+  const TEdbRowsMode mode = line.Has("--csv") ? TEdbRowsMode::Csv : TEdbRowsMode::Table;
   if (shell) {
     std::cout << "edb sql on " << fileName << "; statements end with \";\", .help for the shell's commands\n";
     TEdbLineEditor editor;
-    TEdbShell(session, std::cout, std::cerr).Run(editor);
+    TEdbShell shellOnTerminal(session, std::cout, std::cerr);
+    shellOnTerminal.SetMode(mode);
+    shellOnTerminal.Run(editor);
     return 0;
   }
-  const TEdbRowsMode mode = line.Has("--csv") ? TEdbRowsMode::Csv : TEdbRowsMode::Table;
   TSqlStatementReader reader;
   std::vector<std::string> statements = reader.Add(sql);
   if (std::string last = reader.Finish(); !last.empty()) statements.push_back(std::move(last));

@@ -299,16 +299,12 @@ TEST_F(TQueryTest, FailuresCarryTheirNativeCodesAndLeaveTheQueryClosed) {
   }
 }
 
-TEST_F(TQueryTest, ExecSQLRefusesStatementsThatChangeData) {
+TEST_F(TQueryTest, ExecSQLRunsStatementsThatChangeData) {
   auto query = NewQuery("delete from CUSTOMERS");
-  try {
-    query->ExecSQL();
-    FAIL() << "ExecSQL ran a DELETE";
-  } catch (const Exception& e) {
-    EXPECT_NE(std::string(e.what()).find("not supported"), std::string::npos);
-  }
-  EXPECT_EQ(Rows("select count(*) from CUSTOMERS"), (std::vector<std::string>{"5"}));
   EXPECT_EQ(query->RowsAffected(), -1);
+  query->ExecSQL();
+  EXPECT_EQ(query->RowsAffected(), 5);
+  EXPECT_EQ(Rows("select count(*) from CUSTOMERS"), (std::vector<std::string>{"0"}));
 }
 
 // A dataset's provider statements run on a query of its database, with
@@ -320,13 +316,8 @@ TEST_F(TQueryTest, ProviderStatementsRunOnAQueryOfTheDatasetsDatabase) {
   TParams params;
   params.Add("CODE", ftInteger, int64_t{1});
   EXPECT_EQ(table.PSExecuteStatement("select * from CUSTOMERS where CODIGO = :CODE", params), -1);
-  try {
-    table.PSExecuteStatement("delete from CUSTOMERS where CODIGO = :CODE", params);
-    FAIL() << "a DELETE ran";
-  } catch (const Exception& e) {
-    EXPECT_NE(std::string(e.what()).find("not supported"), std::string::npos);
-  }
-  EXPECT_EQ(Rows("select count(*) from CUSTOMERS"), (std::vector<std::string>{"5"}));
+  EXPECT_EQ(table.PSExecuteStatement("delete from CUSTOMERS where CODIGO = :CODE", params), 1);
+  EXPECT_EQ(Rows("select count(*) from CUSTOMERS"), (std::vector<std::string>{"4"}));
   EXPECT_EQ(table.Database(), nullptr);
 }
 

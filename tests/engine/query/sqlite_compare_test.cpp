@@ -212,4 +212,54 @@ TEST_F(TSqliteCompareTest, QueriesAgreeRowForRow) {
   }
 }
 
+// One script that creates, fills, changes, restructures and thins tables
+// runs statement by statement on both; afterwards every table must hold the
+// same rows. Dates are left out of the comparison: SQLite holds them as day
+// numbers. Column names are bracketed: NATURAL is a reserved word.
+TEST_F(TSqliteCompareTest, ChangeScriptsLeaveTheSameTables) {
+  const struct {
+    const char* Engine;
+    const char* Sqlite;  // null: the same text
+  } script[] = {
+      {"create table ITEMS (CODE integer, NAME string(45), PRICE float, CITY string(30))",
+       "create table ITEMS (CODE INTEGER, NAME TEXT, PRICE REAL, CITY TEXT)"},
+      {"insert into ITEMS values (1, 'caneta', 2.5, 'RECIFE')", nullptr},
+      {"insert into ITEMS (NAME, CODE) values ('lapis', 2)", nullptr},
+      {"insert into ITEMS (CODE, NAME, PRICE, CITY) select 100, NOME, SALBRUTO, CIDADE from SOLVARIS where UF = 'SP'",
+       nullptr},
+      {"insert into ITEMS select 200, MAE, MARGEM, CIDADE from SOLVARIS where UF like 'A%'", nullptr},
+      {"update ITEMS set PRICE = PRICE * 2, CODE = CODE + 1 where CITY = 'RECIFE' or PRICE < 2000", nullptr},
+      {"update SOLVARIS set EMAIL = 'sem', SALBRUTO = SALBRUTO + 1 where SALBRUTO > 9000", nullptr},
+      {"update SOLVARIS set CIDADE = UF where CIDADE like 'S%'", nullptr},
+      {"delete from SOLVARIS where UF = 'RJ' or EMAIL is null", nullptr},
+      {"delete from ITEMS where PRICE is null", nullptr},
+      {"alter table ITEMS add (NOTE string(10))", "alter table ITEMS add column NOTE TEXT"},
+      {"update ITEMS set NOTE = 'alto' where PRICE > 5000", nullptr},
+      {"alter table ITEMS drop (CITY)", "alter table ITEMS drop column CITY"},
+      {"insert into ITEMS (CODE, NAME, NOTE) select CODE + 1000, NAME, NOTE from ITEMS where NOTE is not null",
+       nullptr},
+      {"delete from ITEMS where CODE > 1100 and PRICE > 15000", nullptr},
+  };
+  for (const auto& statement : script) {
+    SCOPED_TRACE(statement.Engine);
+    TEasyQuery query;
+    query.SetDatabaseName("Sample");
+    query.SQL().Add(statement.Engine);
+    query.ExecSQL();
+    Exec(statement.Sqlite ? statement.Sqlite : statement.Engine);
+  }
+  std::string customerColumns;
+  for (const TFieldDef& column : CustomerColumns())
+    if (column.DataType != ftDate) customerColumns += (customerColumns.empty() ? "[" : ", [") + column.Name + "]";
+  for (const std::string& check : {"select " + customerColumns + " from SOLVARIS", std::string("select * from ITEMS")}) {
+    SCOPED_TRACE(check);
+    std::vector<std::string> engine = EngineRows(check);
+    std::vector<std::string> lite = SqliteRows(check);
+    std::sort(engine.begin(), engine.end());
+    std::sort(lite.begin(), lite.end());
+    EXPECT_FALSE(lite.empty());
+    EXPECT_EQ(engine, lite);
+  }
+}
+
 }  // namespace
