@@ -238,8 +238,12 @@ void TEasyDataset::CreateVisibleRecordsList() {
   const int64_t records = DMHandle->RecordCount();
   auto currentOrder = [&]() -> const TIndexOrder& {
     if (currentIndex >= 0) return DMHandle->IndexOrder(currentIndex);
+    // The list always holds 0, 1, 2 ...: only records added since are
+    // numbered, so that a rebuild after each post costs nothing per row.
+    const size_t numbered = std::min(FPhysicalOrder.size(), static_cast<size_t>(records));
     FPhysicalOrder.resize(static_cast<size_t>(records));
-    std::iota(FPhysicalOrder.begin(), FPhysicalOrder.end(), 0);
+    std::iota(FPhysicalOrder.begin() + static_cast<std::ptrdiff_t>(numbered), FPhysicalOrder.end(),
+              static_cast<int32_t>(numbered));
     return FPhysicalOrder;
   };
   // The steps in turn switch records off: the filter and master-detail

@@ -108,8 +108,15 @@ int64_t TTableIndexes::RecordUpdated(int64_t recNo, const uint8_t* image, int cu
       FUpdated[k] = false;  // rebuilt before its next use
       continue;
     }
+    if (k == currentIndex) position = from;
+    // A record whose new key still sorts between its neighbours stays (the
+    // record ID of an edit always does), sparing the order's move.
+    const std::string key(keys.KeyOf(recNo));
+    const int64_t size = static_cast<int64_t>(order.size());
+    if ((from == 0 || keys.KeyOf(order[from - 1]) <= key) && (from + 1 == size || key <= keys.KeyOf(order[from + 1])))
+      continue;
     order.erase(order.begin() + from);
-    const int64_t to = InsertPosition(order, std::string(keys.KeyOf(recNo)), keys);
+    const int64_t to = InsertPosition(order, key, keys);
     order.insert(order.begin() + to, static_cast<int32_t>(recNo));
     if (k == currentIndex) position = to;
   }
