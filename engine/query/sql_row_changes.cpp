@@ -185,7 +185,8 @@ void InsertValues(TEasySQLInsert& command, TEasyQuery& query, TRudeVivor& target
 }
 
 // Copies the SELECT's rows into copy, a temporary table with a column of
-// the target column's type for each of the SELECT's columns.
+// the target column's type for each of the SELECT's columns: the values are
+// converted on the way in.
 void CopySelected(TEasySQLInsert& command, TEasyQuery& query, TRudeVivor& target, TEasyDataset& copy,
                   std::vector<int32_t>& targetColumns) {
   std::unique_ptr<TEasyAO> root = BuildAOTree(*command.InternalSelecter, query);
@@ -234,8 +235,6 @@ void InsertSelected(TEasySQLInsert& command, TEasyQuery& query, TRudeVivor& targ
       target.DirectInsert();
       for (size_t n = 0; n < targetColumns.size(); ++n) {
         copy.GetFieldValue(static_cast<int32_t>(n), value);
-        const TFieldType type = target.TableFieldType(targetColumns[n]);
-        if (!value.IsNull && !IsBlobType(type)) ConvertInPlace(value, type);
         if (targetColumns[n] == -1) WriteRecordID(target, value, 2159);
         else target.SetFieldValue(targetColumns[n], value);
       }

@@ -1,11 +1,14 @@
 // Tests of the table component's operations on a table as a whole: rename
 // and copy, keeping a table in memory and saving it back, repair,
-// restructure, declaring and deleting indexes, and the questions about the
-// table.
+// restructure (also one cut short during its swap), declaring and deleting
+// indexes, and the questions about the table.
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
+#include "engine/access/easy_database_handle.h"
+#include "engine/storage/table/easy_database_manager.h"
 #include "tests/engine/access/access_fixture.h"
 
 namespace {
@@ -207,6 +210,55 @@ TEST_F(TTableOperationsTest, RestructureKeepsTheValuesOfColumnsThatKeepTheirName
   table->FieldByName("CODIGO").SetAsString("1");
   EXPECT_ANY_THROW(table->Post());
   table->Cancel();
+}
+
+// A restructure whose process died during the swap, after each of its file
+// renames and deletions in turn: the next open finds the table as it was
+// (when the original was not yet set aside) or as rebuilt, never a mix, and
+// nothing of the swap left.
+TEST_F(TTableOperationsTest, AnInterruptedRestructureIsFinishedByTheNextOpen) {
+  AddSampleRows();
+  TEasyDatabaseManager& files = Database.Handle()->Files();
+  auto exists = [&](const std::string& file) { return files.aaFileExists(file, fsmDefault); };
+  // The swap's steps on the table's files: the original's set aside, the
+  // rebuilt table's moved in, .dat first, then the original's deleted, .dat
+  // last.
+  auto swapSteps = [&](const std::string& name) {
+    std::vector<std::function<void()>> steps;
+    for (const std::string& from : {name, name + "$restructure"}) {
+      const std::string to = from == name ? name + "$old" : name;
+      for (const char* ext : TRudeVivor::kTableFileExts)
+        if (exists(from + ext)) steps.push_back([&, from, to, ext] { ASSERT_TRUE(files.aaRenameFile(from + ext, to + ext, fsmDefault)); });
+    }
+    for (const char* ext : {".bdf", ".bif", ".idx", ".dat"})
+      if (exists(name + ext)) steps.push_back([&, name, ext] { ASSERT_TRUE(files.aaDeleteFile(name + "$old" + ext, fsmDefault)); });
+    return steps;
+  };
+  for (size_t done = 0;; ++done) {
+    SCOPED_TRACE("steps done: " + std::to_string(done));
+    const std::string name = "CUST" + std::to_string(done);
+    Table("CUSTOMERS")->CopyTable(name);
+    // The rebuilt table: VALOR dropped.
+    Table("CUSTOMERS")->CopyTable("NEWCUST");
+    auto rebuilt = Table("NEWCUST");
+    rebuilt->UpdateIndexDefs();
+    rebuilt->FieldDefs().Clear();
+    rebuilt->FieldDefs().Add("CODIGO", ftInteger, 0, true);
+    rebuilt->FieldDefs().Add("NOME", ftString, 20);
+    rebuilt->FieldDefs().Add("OBS", ftMemo);
+    rebuilt->RestructureTable();
+    rebuilt->RenameTable(name + "$restructure");
+    const std::vector<std::function<void()>> steps = swapSteps(name);
+    for (size_t n = 0; n < done && n < steps.size(); ++n) steps[n]();
+
+    auto table = Table(name);
+    table->Open();
+    EXPECT_EQ(table->FieldDefs().IndexOf("VALOR") >= 0, done == 0);
+    EXPECT_EQ(table->RecordCount(), 6);
+    table->Close();
+    for (const std::string& left : table->GetTableNameList()) EXPECT_EQ(left.find('$'), std::string::npos) << left;
+    if (done >= steps.size()) break;
+  }
 }
 
 TEST_F(TTableOperationsTest, RestructureRefusesAndLeavesTheTableAsItWas) {
