@@ -851,7 +851,9 @@ void TEasyDataManager::UnlockSection() { FSection.unlock(); }
 // or saved). A flush does not rewrite the orders, which would cost 4 bytes
 // per record and index on every post: before the records first change on
 // disk, the file's counter is marked stale instead (one 4-byte write), and a
-// table whose writer died before closing rebuilds its orders on open.
+// table whose writer died before closing rebuilds its orders on open. A
+// write that changes the definitions goes through the journal, so that a
+// writer that dies during it leaves the old definitions or the new ones.
 
 TTableIndexes& TEasyDataManager::Indexes(const char* operation) {
   if (!FIndexes) throw Exception(std::string("Error in TEasyDataManager.") + operation + " - table is not opened.");
