@@ -1,9 +1,11 @@
 // Reading and writing a table's index file.
 #include "engine/storage/index/index_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/storage/files/abstract_file.h"
+#include "engine/storage/record/write_batch.h"
 
 namespace {
 
@@ -36,6 +38,17 @@ bool ReadDefinitions(TAbstractFile& file, int64_t end, int32_t count, const Tabl
   }
   ordersAt = kIndexFileHeaderSize + (pos - bytes.data());
   return true;
+}
+
+// Whether the file already holds the definitions of image (its header and
+// definitions, the counter aside): rewriting them then changes no byte of
+// them, wherever the writing stops.
+bool SameDefinitions(TAbstractFile& file, const std::vector<uint8_t>& image) {
+  const auto size = static_cast<int64_t>(image.size());
+  if (file.GetSize() < size) return false;
+  std::vector<uint8_t> held(image.size());
+  file.SetPosition(0);
+  return file.Read(held.data(), size) == size && std::equal(held.begin() + 4, held.end(), image.begin() + 4);
 }
 
 }  // namespace
@@ -88,14 +101,15 @@ TIndexFileContents ReadIndexFile(TAbstractFile& file, const TableHeaderType& tab
   return contents;
 }
 
-void WriteIndexFile(TAbstractFile& file, const TableHeaderType& table, const std::vector<IndexHeaderType>& headers,
-                    const std::vector<TIndexOrder>& orders) {
+void WriteIndexFile(TFileWriteBatch& batch, TAbstractFile& file, const TableHeaderType& table,
+                    const std::vector<IndexHeaderType>& headers, const std::vector<TIndexOrder>& orders) {
   std::vector<uint8_t> bytes;
   int32_t count = 0;
   for (const IndexHeaderType& header : headers) count += header.Temporary() ? 0 : 1;
   AppendHeader(bytes, StaleState(table.state), count, table.version);
   for (const IndexHeaderType& header : headers)
     if (!header.Temporary()) AppendIndexHeader(bytes, header, table.version);
+  if (!SameDefinitions(file, bytes)) batch.RequireJournal();
   if (table.recordCount > 0) {
     for (size_t i = 0; i < headers.size(); ++i) {
       if (headers[i].Temporary()) continue;
@@ -103,12 +117,9 @@ void WriteIndexFile(TAbstractFile& file, const TableHeaderType& table, const std
       bytes.insert(bytes.end(), data, data + orders[i].size() * 4);
     }
   }
-  file.SetPosition(0);
-  file.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-  if (file.GetSize() != static_cast<int64_t>(bytes.size())) file.SetSize(static_cast<int64_t>(bytes.size()));
-  file.FlushBuffers();
-  file.SetPosition(0);
-  file.WriteBuffer(&table.state, sizeof table.state);
+  batch.Write(file, 0, bytes.data(), static_cast<int64_t>(bytes.size()));
+  batch.SetSize(file, static_cast<int64_t>(bytes.size()));
+  batch.Write(file, 0, &table.state, sizeof table.state);
 }
 
 void MarkIndexFileStale(TAbstractFile& file, int32_t state) {

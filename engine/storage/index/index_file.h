@@ -3,9 +3,11 @@
 // definitions, the version), the definitions, then one order per definition
 // when the table has records. Temporary indexes are never written.
 //
-// The header's counter is written last: a file whose writing was cut short
-// carries a counter no table state matches, so its orders count as stale
-// and are rebuilt on open.
+// A rewrite that keeps the definitions writes the header's counter last: a
+// file whose writing was cut short carries a counter no table state
+// matches, so its orders count as stale and are rebuilt on open. A rewrite
+// that changes the definitions (an index declared or deleted) would lose
+// them all if cut short, so it goes through the table's journal.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include "engine/storage/record/table_format.h"
 
 class TAbstractFile;
+class TFileWriteBatch;
 
 inline constexpr int64_t kIndexFileHeaderSize = 16;
 
@@ -35,11 +38,12 @@ struct TIndexFileContents {
 // withOrders false reads the definitions alone.
 TIndexFileContents ReadIndexFile(TAbstractFile& file, const TableHeaderType& table,
                                  const std::vector<TFieldHeader>& fields, bool withOrders);
-// Writes the definitions that are not temporary and, when the table has
-// records, their orders (orders[i] belongs to headers[i]); cuts the file
-// after the last byte.
-void WriteIndexFile(TAbstractFile& file, const TableHeaderType& table, const std::vector<IndexHeaderType>& headers,
-                    const std::vector<TIndexOrder>& orders);
+// Adds to the batch the writing of the definitions that are not temporary
+// and, when the table has records, their orders (orders[i] belongs to
+// headers[i]), and the cut after the last byte. The batch is marked to go
+// through the journal when the definitions differ from the file's.
+void WriteIndexFile(TFileWriteBatch& batch, TAbstractFile& file, const TableHeaderType& table,
+                    const std::vector<IndexHeaderType>& headers, const std::vector<TIndexOrder>& orders);
 // Makes the file's orders count as stale before the table's records change
 // on disk: a process that dies before the next complete write leaves orders
 // that are rebuilt, never trusted.

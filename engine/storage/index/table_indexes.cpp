@@ -52,10 +52,9 @@ bool TTableIndexes::Load(TAbstractFile* file) {
   return false;
 }
 
-void TTableIndexes::Save(TAbstractFile& file) {
+void TTableIndexes::Save(TFileWriteBatch& batch, TAbstractFile& file) {
   UpdateAllIndexes();
-  WriteIndexFile(file, FTable, FHeaders, FOrders);
-  FFileState = FTable.state;
+  WriteIndexFile(batch, file, FTable, FHeaders, FOrders);
 }
 
 void TTableIndexes::BeforeRecordsWritten(TAbstractFile& file) {

@@ -19,6 +19,7 @@
 #include "engine/storage/record/table_format.h"
 
 class TAbstractFile;
+class TFileWriteBatch;
 
 // When a change keeps every order sorted at once, and when orders may go
 // stale to be rebuilt on next use: small tables changed in a rapid burst
@@ -53,8 +54,10 @@ public:
   // damaged orders are rebuilt. Returns true when the file should be
   // rewritten because its definitions were replaced.
   bool Load(TAbstractFile* file);
-  // Writes the file; stale orders are built first.
-  void Save(TAbstractFile& file);
+  // Adds the writing of the file to the batch; stale orders are built
+  // first. Saved() once the batch is committed.
+  void Save(TFileWriteBatch& batch, TAbstractFile& file);
+  void Saved() { FFileState = FTable.state; }
   // Whether the file on disk lacks the current orders.
   bool NeedsSaving() const { return !FFileState || *FFileState != FTable.state; }
   // Called before the table's records change on disk.

@@ -7,7 +7,8 @@
 // describes the records it counted, and opening cuts away anything beyond.
 // A flush after which that would not hold, one that moves the last record
 // into a deleted one's slot or writes a new BLOB index image over the old,
-// goes through the table's journal file first (TFileWriteBatch).
+// goes through the table's journal file first (TFileWriteBatch), and so does
+// a rewrite of the index file that changes its definitions.
 // A flush hands the bytes to the system, which keeps them when the process
 // dies; the files are synced to the medium when the table closes, so that a
 // flush after every post stays cheap.
@@ -175,7 +176,9 @@ void TEasyDataManager::CreateTable(const std::vector<TFieldDef>& fieldDefs, cons
     const std::vector<uint8_t> bytes = EncodeTableHeaders(header, &fields);
     FDataFile->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     FDataFile->FlushBuffers();
-    WriteIndexFile(*FIndexFile, header, indexes, {});
+    TFileWriteBatch indexBatch({FIndexFile});
+    WriteIndexFile(indexBatch, *FIndexFile, header, indexes, {});
+    indexBatch.Apply();
     const auto blobFields = std::count_if(fields.begin(), fields.end(), [](const auto& f) { return IsBlobType(f.Type); });
     if (blobFields > 0)
       TaaBlobStore::WriteEmptyIndex(*FBlobIndexFile, static_cast<int32_t>(blobFields), header.version, FBlobBlockSize);
@@ -465,7 +468,7 @@ int64_t TEasyDataManager::aaDeleteRecord(int currentIndex, int64_t recNo) {
 // ---------------------------------------------------------------- writing out
 
 TFileWriteBatch TEasyDataManager::NewBatch() const {
-  return TFileWriteBatch({FDataFile, FBlobIndexFile, FBlobDataFile});
+  return TFileWriteBatch({FDataFile, FBlobIndexFile, FBlobDataFile, FIndexFile});
 }
 
 void TEasyDataManager::WriteChanges() {
@@ -562,7 +565,7 @@ void TEasyDataManager::ReplayJournal() {
 }
 
 void TEasyDataManager::OverlayJournal(const TFileWriteBatch& batch) {
-  TAbstractFile** members[] = {&FDataFile, &FBlobIndexFile, &FBlobDataFile};  // as NewBatch lists them
+  TAbstractFile** members[] = {&FDataFile, &FBlobIndexFile, &FBlobDataFile, &FIndexFile};  // as NewBatch lists them
   for (size_t i = 0; i < std::size(members); ++i) {
     std::unique_ptr<TAbstractFile> view = batch.Overlay(i);
     if (!view) continue;
@@ -851,7 +854,9 @@ void TEasyDataManager::UnlockSection() { FSection.unlock(); }
 // or saved). A flush does not rewrite the orders, which would cost 4 bytes
 // per record and index on every post: before the records first change on
 // disk, the file's counter is marked stale instead (one 4-byte write), and a
-// table whose writer died before closing rebuilds its orders on open.
+// table whose writer died before closing rebuilds its orders on open. A
+// write that changes the definitions goes through the journal, so that a
+// writer that dies during it leaves the old definitions or the new ones.
 
 TTableIndexes& TEasyDataManager::Indexes(const char* operation) {
   if (!FIndexes) throw Exception(std::string("Error in TEasyDataManager.") + operation + " - table is not opened.");
@@ -884,7 +889,10 @@ void TEasyDataManager::SaveIndexesToDisk() {
   // The records first: the index file's counter must describe what the
   // record file holds.
   FlushBuffers();
-  indexes.Save(*FIndexFile);
+  TFileWriteBatch batch = NewBatch();
+  indexes.Save(batch, *FIndexFile);
+  Commit(batch);
+  indexes.Saved();
   FWritten = true;
 }
 

@@ -33,6 +33,9 @@ const char* const kScript[] = {
     "alter table T modify (B string(30) not null)",
     "alter table T drop (C)",
     "insert into T values (3, 'tres', 'y')",
+    "create index BYB on T (B desc)",
+    "create index BYD on T (D)",
+    "drop index T.BYB",
 };
 
 // The database's tables, each with its column and index definitions and its

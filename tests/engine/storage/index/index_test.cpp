@@ -1,7 +1,8 @@
 // Table indexes: key comparison, declaring and deleting indexes, the
 // automatic indexes, orders kept in step with added, changed and deleted
 // records, key searches after every kind of change, the index file with its
-// damaged and stale forms, and a writer killed while it appends.
+// damaged and stale forms, and a writer killed while it appends or while it
+// declares or deletes an index.
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -636,6 +638,56 @@ TEST(IndexProcessTest, AKilledWriterLeavesOrdersThatAreRightAfterReopening) {
     ExpectOrdersRight(table);
     table.CloseTable();
     TPFSManager::Instance().ClosePhysESFS(name);
+  }
+}
+
+// A child declares an index and deletes another, killed before each of its
+// file changes in turn: the table opens with the indexes it had before,
+// between or after the two, never fewer, and with their orders right.
+TEST(IndexProcessTest, AnIndexDeclaredOrDeletedByAKilledProcessIsThereWhollyOrNotAtAll) {
+  using TNames = std::vector<std::string>;
+  const std::vector<TNames> sets = {{"@id", "IX_NOME", "IX_VALOR"},
+                                    {"@id", "IX_NOME", "IX_VALOR", "IX_CODIGO"},
+                                    {"@id", "IX_NOME", "IX_CODIGO"}};
+  for (const bool databaseFile : {true, false}) {
+    bool killed = true;
+    for (int change = 1; killed; ++change) {
+      SCOPED_TRACE(std::string(databaseFile ? "database file" : "directory") + ", killed at file change " +
+                   std::to_string(change));
+      TTempDir dir;
+      const std::string name = databaseFile ? dir.File("db.edb") : dir.Path().string();
+      {
+        TEasyDatabaseManager db(name);
+        db.CreateDatabase();
+        TEasyDataManager table("T", db);
+        table.CreateTable(kCustomerFields, kIndexes);
+        ASSERT_EQ(table.OpenTable(), otOk);
+        for (int n = 1; n <= 12; ++n)
+          table.aaAddRecord(CustomerRecord(table, n, (n * 7) % 12, "NOME " + std::to_string((n * 5) % 12), n).data(), -1);
+        table.CloseTable();
+        TPFSManager::Instance().ClosePhysESFS(name);
+      }
+      killed = RunKilledAtFileChange(change, [] {}, [&] {
+        TEasyDatabaseManager db(name);
+        TEasyDataManager table("T", db);
+        if (table.OpenTable() != otOk) throw std::runtime_error("cannot open");
+        table.AddIndex("IX_CODIGO", "CODIGO", false, "", "", 0);
+        table.DeleteIndex("IX_VALOR", false);
+        table.CloseTable();
+      });
+
+      TEasyDatabaseManager db(name);
+      TEasyDataManager table("T", db);
+      ASSERT_EQ(table.OpenTable(), otOk);
+      TNames names;
+      for (const IndexHeaderType& header : table.IndexHeaders()) names.push_back(header.indexName);
+      EXPECT_NE(std::find(sets.begin(), sets.end(), names), sets.end()) << ::testing::PrintToString(names);
+      EXPECT_EQ(table.RecordCount(), 12);
+      ExpectOrdersRight(table);
+      table.CloseTable();
+      TPFSManager::Instance().ClosePhysESFS(name);
+      if (HasFailure()) return;
+    }
   }
 }
 
