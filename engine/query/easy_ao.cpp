@@ -385,7 +385,7 @@ bool TEasyAO::Eof() { return FResultDataset->Eof(); }
 // ---------------------------------------------------------------- evaluation context
 
 std::unique_ptr<TETblSubQueryResult> TEasyAO::OpenSubQuery(const std::string& sqlText) {
-  return OpenQuerySubQuery(FQuery, *this, sqlText);
+  return OpenQuerySubQuery(FQuery, this, sqlText);
 }
 
 int32_t TEasyAO::LastAutoInc(const std::string& tableName, const std::string& password, bool inMemory) {

@@ -44,7 +44,7 @@ public:
   int32_t FieldSize(int32_t) const override { return 0; }
   void GetFieldValue(int32_t, TETblDataValue& value) override { value.Clear(); }
   std::unique_ptr<TETblSubQueryResult> OpenSubQuery(const std::string& sqlText) override {
-    return OpenQuerySubQuery(FQuery, sqlText);
+    return OpenQuerySubQuery(FQuery, nullptr, sqlText);
   }
   int32_t LastAutoInc(const std::string& tableName, const std::string& password, bool) override {
     return QueryLastAutoInc(FQuery, tableName, password);

@@ -24,12 +24,12 @@ void SameDatabase(TDataset& dataset, const TEasyQuery& owner) {
 // query and runs it again for the outer row at hand.
 class TQueryRows : public TETblSubQueryResult {
 public:
-  TQueryRows(TEasyQuery& owner, TEasyAO& outer, const std::string& sqlText) : FQuery(owner.Owner()) {
+  TQueryRows(TEasyQuery& owner, TEasyAO* outer, const std::string& sqlText) : FQuery(owner.Owner()) {
     SameDatabase(FQuery, owner);
     FQuery.SetInMemory(owner.InMemory());
     FQuery.SetParamCheck(false);
     FQuery.SQL().SetText(sqlText);
-    FQuery.OuterRow().AO = &outer;
+    FQuery.OuterRow().AO = outer;
     Run();
   }
 
@@ -63,7 +63,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TETblSubQueryResult> OpenQuerySubQuery(TEasyQuery& owner, TEasyAO& outer, const std::string& sqlText) {
+std::unique_ptr<TETblSubQueryResult> OpenQuerySubQuery(TEasyQuery& owner, TEasyAO* outer, const std::string& sqlText) {
   return std::make_unique<TQueryRows>(owner, outer, sqlText);
 }
 
