@@ -17,26 +17,18 @@
 
 // ---------------------------------------------------------------- the text
 
-void TEasyQuery::TSQLStrings::Clear() { Change({}); }
+void TEasyQuery::TSQLStrings::Clear() { SetText(""); }
 
 void TEasyQuery::TSQLStrings::Add(const std::string& line) {
-  std::vector<std::string> lines = FLines;
-  lines.push_back(line);
-  Change(std::move(lines));
+  if (FLines.empty()) SetText(line);
+  else SetText(FText + (FText.back() == '\n' ? "" : "\n") + line);
 }
 
-std::string TEasyQuery::TSQLStrings::Text() const {
-  std::string text;
-  for (size_t i = 0; i < FLines.size(); ++i) text += (i ? "\n" : "") + FLines[i];
-  return text;
-}
-
-void TEasyQuery::TSQLStrings::SetText(const std::string& text) { Change(SplitLines(text)); }
-
-void TEasyQuery::TSQLStrings::Change(std::vector<std::string> lines) {
-  if (lines == FLines) return;
+void TEasyQuery::TSQLStrings::SetText(const std::string& text) {
+  if (text == FText) return;
   FQuery.Close();
-  FLines = std::move(lines);
+  FText = text;
+  FLines = SplitLines(text);
   FQuery.SQLChanged();
 }
 

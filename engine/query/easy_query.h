@@ -25,14 +25,16 @@ class TEasySQLCommand;
 
 class TEasyQuery : public TEasyDataset {
 public:
-  // The SQL text as a list of lines; any change closes the query when the
-  // text differs, and parses the parameters anew.
+  // The SQL text, also seen as a list of lines; any change closes the query
+  // when the text differs, and parses the parameters anew. The text is kept
+  // exactly as given, so that a quoted literal keeps its line breaks as they
+  // were (a carriage return included).
   class TSQLStrings {
   public:
     void Clear();
+    // Adds a line after the text's last line.
     void Add(const std::string& line);
-    // The whole text; lines are separated by line breaks.
-    std::string Text() const;
+    const std::string& Text() const { return FText; }
     void SetText(const std::string& text);
     int Count() const { return static_cast<int>(FLines.size()); }
     const std::string& operator[](int index) const { return FLines.at(static_cast<size_t>(index)); }
@@ -40,9 +42,9 @@ public:
   private:
     friend class TEasyQuery;
     explicit TSQLStrings(TEasyQuery& query) : FQuery(query) {}
-    void Change(std::vector<std::string> lines);
 
     TEasyQuery& FQuery;
+    std::string FText;
     std::vector<std::string> FLines;
   };
 

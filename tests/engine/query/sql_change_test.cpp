@@ -153,6 +153,17 @@ TEST_F(TQueryTest, BlobParametersWriteTheirBytes) {
   EXPECT_EQ(Rows("select count(*) from NOTES where DATA is null"), (std::vector<std::string>{"1"}));
 }
 
+TEST_F(TQueryTest, ALiteralKeepsItsLineBreaksAsWritten) {
+  NewQuery("create table NOTES (N integer, BODY memo)")->ExecSQL();
+  auto insert = NewQuery("");
+  insert->SQL().SetText("insert into NOTES values (1, 'a\r\nb\nc')");
+  insert->ExecSQL();
+  TETblDataValue value;
+  auto read = Open("select BODY from NOTES");
+  read->GetResultFieldValue(0, value);
+  EXPECT_EQ(BlobBytesOf(value), "a\r\nb\nc");
+}
+
 // ---------------------------------------------------------------- table definitions
 
 class TDefinitionTest : public TQueryTest {
