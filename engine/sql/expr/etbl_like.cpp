@@ -2,10 +2,15 @@
 // of the text; the outcome of matching the pattern after a "%" from each text
 // position is remembered, so that patterns with many "%" cost at most the
 // number of "%" times the text length times the pattern length instead of
-// growing exponentially.
+// growing exponentially. The shapes a search box makes of 8-bit text ("X",
+// "X%", "%X%", with "_" anywhere in X) are matched by a plain scan over a
+// table of the characters each pattern position accepts, made once per
+// pattern and thread: a search runs the same pattern over every row.
 #include "engine/sql/expr/etbl_like.h"
 
+#include <bitset>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/text/ansi.h"
@@ -78,7 +83,56 @@ private:
 
 }  // namespace
 
+// A pattern without "%" inside: its fixed part, as the set of bytes each
+// position accepts, and whether a "%" stands before and after it.
+struct TSimplePattern {
+  bool Compiled = false;
+  std::string Pattern;
+  bool CaseInsensitive = false;
+  bool Simple = false;
+  bool AnyBefore = false, AnyAfter = false;
+  std::vector<std::bitset<256>> Accepts;
+
+  void Compile(std::string_view pattern, bool caseInsensitive) {
+    Compiled = true;
+    Pattern.assign(pattern);
+    CaseInsensitive = caseInsensitive;
+    AnyBefore = pattern.size() > 1 && pattern.front() == '%';
+    AnyAfter = !pattern.empty() && pattern.back() == '%';
+    const std::string_view fixed =
+        pattern.substr(AnyBefore ? 1 : 0, pattern.size() - (AnyBefore ? 1 : 0) - (AnyAfter ? 1 : 0));
+    // "%" alone is any text; a "%" before needs a fixed part after it.
+    Simple = fixed.find('%') == std::string_view::npos && !(AnyBefore && (fixed.empty() || !AnyAfter));
+    Accepts.clear();
+    if (!Simple) return;
+    for (char c : fixed) {
+      std::bitset<256>& accepts = Accepts.emplace_back();
+      for (int b = 0; b < 256; ++b)
+        accepts[static_cast<size_t>(b)] = c == '_' || SameChar(c, static_cast<char>(b), caseInsensitive);
+    }
+  }
+
+  bool FixedAt(std::string_view text, size_t start) const {
+    for (size_t i = 0; i < Accepts.size(); ++i)
+      if (!Accepts[i][static_cast<unsigned char>(text[start + i])]) return false;
+    return true;
+  }
+
+  bool Matches(std::string_view text) const {
+    const size_t n = Accepts.size();
+    if (text.size() < n || (!AnyAfter && !AnyBefore && text.size() != n)) return false;
+    if (!AnyBefore) return FixedAt(text, 0);
+    for (size_t start = 0; start + n <= text.size(); ++start)
+      if (FixedAt(text, start)) return true;
+    return false;
+  }
+};
+
 bool LikeMatch(std::string_view text, std::string_view pattern, bool caseInsensitive) {
+  thread_local TSimplePattern last;
+  if (!last.Compiled || pattern != last.Pattern || caseInsensitive != last.CaseInsensitive)
+    last.Compile(pattern, caseInsensitive);
+  if (last.Simple) return last.Matches(text);
   return TLikeMatcher<char>(text, pattern, caseInsensitive).Matches(0, 0);
 }
 

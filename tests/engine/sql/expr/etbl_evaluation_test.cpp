@@ -227,6 +227,14 @@ INSTANTIATE_TEST_SUITE_P(
         TEvalCase{ekSearch, "'xxabcxx' LIKE '%abc%'", kTrue},
         TEvalCase{ekSearch, "'xxabxcx' LIKE '%abc%'", kFalse},
         TEvalCase{ekSearch, "'50%' LIKE '50%'", kTrue},
+        TEvalCase{ekSearch, "'abc' LIKE '%abc%'", kTrue},   // the fixed part at both ends
+        TEvalCase{ekSearch, "'ab' LIKE '%abc%'", kFalse},
+        TEvalCase{ekSearch, "'' LIKE 'A%'", kFalse},
+        TEvalCase{ekSearch, "'x' LIKE '%_%'", kTrue},
+        TEvalCase{ekSearch, "'' LIKE '%_%'", kFalse},
+        TEvalCase{ekSearch, "'' LIKE '%'", kTrue},
+        TEvalCase{ekSearch, "'abc' LIKE '%bc'", kTrue},
+        TEvalCase{ekSearch, "'S\xC3O PAULO' LIKE '%\xC3O%'", kTrue},  // a byte outside ASCII
         TEvalCase{ekSearch, "i LIKE '7'", kTrue},  // the number meets the text as text
         TEvalCase{ekSearch, "d LIKE '%'", "error 2114"},
         // Many "%" over a long text answer at once instead of trying every split.
