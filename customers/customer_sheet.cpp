@@ -61,7 +61,11 @@ TCustomerSheet::TCustomerSheet(TDataSource* source, QWidget* parent) : QWidget(p
     return box;
   };
   const auto edit = [&](const char* name, const char* field) { return bind(new TDBEdit(this), name, field); };
-  const auto date = [&](const char* name, const char* field) { return bind(new TDBDateEdit(this), name, field); };
+  const auto date = [&](const char* name, const char* field) {
+    TDBDateEdit* box = bind(new TDBDateEdit(this), name, field);
+    box->setMinimumWidth(105);
+    return box;
+  };
   const auto number = [&](const char* name, const char* field) { return bind(new TDBNumberEdit(this), name, field); };
   const auto combo = [&](const char* name, const char* field, std::vector<std::string> items = {}) {
     TDBComboBox* box = bind(new TDBComboBox(this), name, field);
@@ -93,6 +97,7 @@ TCustomerSheet::TCustomerSheet(TDataSource* source, QWidget* parent) : QWidget(p
   loan->addWidget(combo("DBComboBox3", "SERPENS"), 1, 2);
   loan->setColumnStretch(1, 1);
   loan->setColumnStretch(2, 1);
+  loan->setRowStretch(2, 1);
   top->addLayout(loan, 1);
   auto* situation = bind(new TDBRadioGroup(this), "DBRadioGroup1", "NOVO");
   situation->setTitle(QString::fromUtf8(" Situação Cadastral "));
@@ -111,15 +116,15 @@ TCustomerSheet::TCustomerSheet(TDataSource* source, QWidget* parent) : QWidget(p
   column->addLayout(top);
 
   line({{"Nome:", edit("DBEdit1", "NOME"), 1}});
-  line({{"Data de nascimento:", date("JvDBDateEdit1", "NASCIMENTO"), 2},
+  line({{"Data de nascimento:", date("JvDBDateEdit1", "NASCIMENTO"), 0},
         {"Ano Nascimento:", edit("DBEdit2", "ANONASCIME"), 1},
         {"Sexo:", combo("DBComboBox10", "SEXO", {"M", "F"}), 1},
         {"Naturalidade:", combo("DBComboBox4", "NATURAL"), 3}});
-  line({{"CPF:", edit("DBEdit3", "CPF"), 3},
+  line({{"CPF:", edit("DBEdit3", "CPF"), 2},
         {"Estado Civil:", combo("DBComboBox11", "ESTADOCIVIL", {"Solteiro", "Casado", "Divorciado", "Vi\xFAvo", "Outros"}), 2},
-        {"RG:", edit("DBEdit4", "RG"), 3},
+        {"RG:", edit("DBEdit4", "RG"), 2},
         {"UF:", combo("DBComboBox5", "UF"), 1},
-        {"Data Emissão:", date("JvDBDateEdit2", "EMISSAO"), 2}});
+        {"Data Emissão:", date("JvDBDateEdit2", "EMISSAO"), 0}});
   line({{"Pai:", edit("DBEdit5", "PAI"), 1}});
   line({{"Mãe:", edit("DBEdit6", "MAE"), 1}});
   line({{"Tipo de Residência:", combo("DBComboBox13", "TIPORESIDEN", {"Pr\xF3pria", "Alugada"}), 2},
@@ -140,8 +145,8 @@ TCustomerSheet::TCustomerSheet(TDataSource* source, QWidget* parent) : QWidget(p
         {"End Trab:", edit("DBEdit16", "ENDTRAB"), 4},
         {"Tel Trab:", edit("DBEdit33", "TELCOMERCIAL"), 2}});
   line({{"Cargo:", edit("DBEdit17", "CARGO"), 3},
-        {"Setor:", edit("DBEdit32", "SETOR"), 2},
-        {"Admissão:", date("JvDBDateEdit3", "ADMISSAO"), 2},
+        {"Setor:", edit("DBEdit32", "SETOR"), 3},
+        {"Admissão:", date("JvDBDateEdit3", "ADMISSAO"), 0},
         {"Matrícula:", edit("DBEdit18", "MATRICULA"), 2}});
   line({{"Banco:", combo("DBComboBox8", "BANCOEPOS"), 3},
         {"Agência:", edit("DBEdit19", "AGENCIA"), 1},

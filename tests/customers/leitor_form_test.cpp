@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QTest>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPdfWriter>
@@ -47,6 +48,16 @@ TEST_F(TLeitorFormTest, APdfFileIsShownInTheWindow) {
   ASSERT_NE(viewer.AcroPDF1->document(), nullptr);
   EXPECT_EQ(viewer.AcroPDF1->document()->pageCount(), 1);
   EXPECT_TRUE(Dialogs.Shown().empty());
+  // The page is drawn by a renderer of its own: the picture is taken once
+  // the text is on the screen.
+  const auto drawn = [&] {
+    const QImage picture = viewer.grab().toImage();
+    for (int y = 0; y < picture.height(); y += 2)
+      for (int x = 0; x < picture.width(); x += 2)
+        if (qGray(picture.pixel(x, y)) < 64) return true;
+    return false;
+  };
+  EXPECT_TRUE(QTest::qWaitFor(drawn, 10000));
   const std::filesystem::path folder = SOLVARIS_SCREENSHOT_DIR;
   std::filesystem::create_directories(folder);
   ASSERT_TRUE(viewer.grab().save(QString::fromStdString((folder / "pdf-viewer.png").string())));
