@@ -569,8 +569,14 @@ void TMainForm::Button4Click() {
 
 // Compaction with the register closed, under the progress window; the
 // register opens again when it went through (a failure leaves it closed and
-// shows why).
+// shows why). A database another program holds is not compacted: the file
+// may not be rewritten under it.
 void TMainForm::ManutenodaTabela1Click() {
+  if (EasyDatabase1.Connected() && EasyDatabase1.ReadOnly()) {
+    DialogService().Message(TMessageKind::Warning,
+                            Utf8ToAnsi("O banco de dados está aberto em outro programa: a compactação não foi feita."));
+    return;
+  }
   EasyQuery1.Close();
   EasyDatabase1.SetConnected(false);
   TFormProgressCancel& progress = *FormProgressCancel;

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <fstream>
@@ -198,6 +199,34 @@ TEST(TAboutBoxAddress, TheFirstIPv4AddressOutsideTheLoopbackIsShown) {
     for (const char* a : c.Addresses) addresses.append(QHostAddress(QString(a)));
     EXPECT_EQ(TAboutBox::LocalIPv4(addresses).toStdString(), c.Shown);
   }
+}
+
+// Another program holds the database: compaction is refused with a clear
+// message instead of running on a file it may not rewrite, and the register
+// stays open.
+TEST_F(TLocationTest, CompactionLeavesADatabaseHeldByAnotherProgramAlone) {
+  WriteCustomers(5);
+  WriteConfig(LocalDatabaseFile().string(), "Local");
+  QProcess holder;
+  holder.start(HOLD_DATABASE_PROGRAM, {QString::fromStdString(LocalDatabaseFile().string())});
+  ASSERT_TRUE(holder.waitForReadyRead(30000));
+  ASSERT_EQ(holder.readLine().trimmed(), "ready");
+  TMainForm& form = Start();
+  ASSERT_TRUE(form.EasyDatabase1.ReadOnly());
+  const std::string before = FileText(LocalDatabaseFile());
+  uint64_t now = 0;
+  form.FormProgressCancel->Clock = [&] { return now += 250; };
+  form.ManutenodaTabela1->trigger();
+  ASSERT_EQ(Dialogs.Shown().size(), 2u);
+  EXPECT_EQ(Dialogs.Shown()[1].Kind, TKind::Warning);
+  EXPECT_EQ(Dialogs.Shown()[1].Text, "O banco de dados est\xE1 aberto em outro programa: a compacta\xE7\xE3o n\xE3o foi feita.");
+  EXPECT_FALSE(form.FormProgressCancel->isVisible());
+  EXPECT_TRUE(form.EasyQuery1.Active());
+  EXPECT_EQ(form.EasyQuery1.RecordCount(), 5);
+  EXPECT_EQ(FileText(LocalDatabaseFile()), before);
+  holder.closeWriteChannel();
+  ASSERT_TRUE(holder.waitForFinished(30000));
+  EXPECT_EQ(holder.exitCode(), 0);
 }
 
 }  // namespace
