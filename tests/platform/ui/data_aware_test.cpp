@@ -1,17 +1,20 @@
 // The data-aware controls on a real dataset: the grid reads only the rows it
 // shows and follows the current row both ways, with its row colours; the
 // bound boxes show the current row, keep typing only while the row is being
-// edited and write it when the row is posted; the balloon hint.
+// edited and write it when the row is posted; the group of choices; the
+// balloon hint.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QRadioButton>
 #include <QTest>
 
 #include "engine/access/easy_database.h"
 #include "engine/access/rude_vivor.h"
 #include "platform/ui/balloon_hint.h"
 #include "platform/ui/db_controls.h"
+#include "platform/ui/db_radio_group.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/scripted_dialog_service.h"
 #include "platform/sys/calendar.h"
@@ -186,6 +189,35 @@ TEST_F(TDataAwareTest, BoundBoxesKeepTypingOnlyWhileTheRowIsEdited) {
   EXPECT_EQ(Table.State(), dsEdit);
   Table.Post();
   EXPECT_EQ(Table.FieldByName("NOME").AsString(), "BEATRIZ!");
+}
+
+TEST_F(TDataAwareTest, TheChoicesMarkTheStoredValueAndWriteOnlyWhileTheRowIsEdited) {
+  Table.AppendRecord({"N"});
+  Table.AppendRecord({"X"});  // a value of no choice
+  Table.First();
+  TDBRadioGroup situation;
+  situation.SetDataSource(&Source);
+  situation.SetDataField("NOME");
+  situation.SetItems({{"&Candidato (C)", "C"}, {"&Novo (N)", "N"}, {"&Refinanciado (R)", "R"}});
+  situation.show();
+  const QList<QRadioButton*> choices = situation.findChildren<QRadioButton*>();
+  ASSERT_EQ(choices.size(), 3);
+  EXPECT_EQ(situation.ItemIndex(), 1);
+  Table.Next();
+  EXPECT_EQ(situation.ItemIndex(), -1);
+
+  // Browsing without AutoEdit: a click is undone.
+  QTest::mouseClick(choices[2], Qt::LeftButton);
+  EXPECT_EQ(situation.ItemIndex(), -1);
+  EXPECT_EQ(Table.State(), dsBrowse);
+
+  Table.Edit();
+  QTest::mouseClick(choices[2], Qt::LeftButton);
+  EXPECT_EQ(situation.ItemIndex(), 2);
+  Table.Post();
+  EXPECT_EQ(Table.FieldByName("NOME").AsString(), "R");
+  Table.Prior();
+  EXPECT_EQ(situation.ItemIndex(), 1);
 }
 
 TEST(BalloonHint, AToolTipShowsAsABalloonAndGoesWithTheMouse) {
