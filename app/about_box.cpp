@@ -11,6 +11,7 @@
 
 #include "app/data_files.h"
 #include "platform/ui/application.h"
+#include "platform/ui/caption_animation.h"
 #include "platform/ui/ini_file.h"
 #include "platform/ui/qt_text.h"
 
@@ -27,6 +28,7 @@ QFont Pixels(QFont font, int pixels, bool bold) {
 TAboutBox::TAboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
   setWindowTitle("Inform");
+  new TCaptionAnimation(this, QString::fromUtf8("Informações sobre Solvaris"));
   setFixedSize(407, 274);
   QFont font("MS Sans Serif");
   font.setPixelSize(11);

@@ -586,12 +586,13 @@ void TMainForm::ManutenodaTabela1Click() {
   progress.lbCaption->setText("Compacting database ...");
   progress.SetIndicator(0);
   progress.show();
+  HandlePendingMessages();  // the window is drawn before the work blocks
   try {
     std::string report;
     if (!EasyDatabase1.CompactDatabase(report))
       DialogService().Message(TMessageKind::Warning, "Alguns problemas foram encontrados. Lista:" + report);
     progress.SetIndicator(100);
-    QCoreApplication::processEvents();
+    HandlePendingMessages();
   } catch (...) {
     progress.close();
     throw;

@@ -6,10 +6,12 @@
 #include <QVBoxLayout>
 
 #include "platform/text/ansi.h"
+#include "platform/ui/caption_animation.h"
 #include "platform/ui/dialog_service.h"
 
 TLeitorForm::TLeitorForm(QWidget* parent) : QWidget(parent, Qt::Window), FDocument(new QPdfDocument(this)) {
   setWindowTitle("Leitor de Acrobat Reader (PD");
+  new TCaptionAnimation(this, "Leitor de Acrobat Reader (PDF)");
   resize(984, 811);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

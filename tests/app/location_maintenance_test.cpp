@@ -165,9 +165,9 @@ TEST_F(TLocationTest, TheAboutWindowShowsAndSavesTheOfficeDetails) {
   TMainForm& form = Start();
   TAboutBox& about = *form.AboutBox;
   EXPECT_FALSE(about.isVisible());
+  EXPECT_EQ(about.windowTitle(), "Inform");
   QTest::mouseClick(form.Image1, Qt::LeftButton);
   ASSERT_TRUE(about.isVisible());
-  EXPECT_EQ(about.windowTitle(), "Inform");
   EXPECT_EQ(about.size(), QSize(407, 274));
   for (int i = 0; i < 5; ++i) EXPECT_EQ(AnsiOf(about.OfficeDetails[i]->text()), values[i]);
   Screenshot(about, "about.png");
