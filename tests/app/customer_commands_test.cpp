@@ -158,4 +158,23 @@ TEST_F(TCustomerCommandsTest, TheCardsPrintRefreshesTheCountAndItsFolderButtonAi
   EXPECT_EQ(Shown(TKind::Information).size(), 1u);  // the folder was made
 }
 
+// Without an open register (an empty one, or a database that could not be
+// opened) there is no customer: the folder commands say so and make nothing.
+TEST_F(TRegisterTest, WithoutACustomerTheFolderCommandsMakeNothing) {
+  for (bool damaged : {false, true}) {
+    if (damaged) {
+      Form.reset();
+      std::ofstream(LocalDatabaseFile(), std::ios::binary) << std::string(4096, 'x');
+      WriteConfig(LocalDatabaseFile().string(), "Local");
+    }
+    TMainForm& form = Start();
+    const size_t shown = Dialogs.Shown().size();
+    QTest::mouseClick(form.Button4, Qt::LeftButton);
+    ASSERT_EQ(Dialogs.Shown().size(), shown + 1) << damaged;
+    EXPECT_EQ(Dialogs.Shown().back().Text,
+              "Pasta de documenta\xE7\xE3o n\xE3" "ofoi criada !!!\rCliente n\xE3o tem CPF...");
+    EXPECT_FALSE(std::filesystem::exists(DocumentsFolder()));
+  }
+}
+
 }  // namespace
