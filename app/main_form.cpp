@@ -173,6 +173,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), EasyQuery1(this) {
 }
 
 TMainForm::~TMainForm() {
+  // The card's boxes are bound to the data source, which goes before Qt
+  // deletes the child windows.
+  delete CustForm;
   DBGrid1->SetDataSource(nullptr);
   DataSource1.SetDataSet(nullptr);
   EasyQuery1.Close();
