@@ -54,9 +54,11 @@ void TFormProgressCancel::closeEvent(QCloseEvent* event) {
     return;
   }
   SetIndicator(Indicator->maximum());
+  // The windows are drawn meanwhile; the operator's input waits, so no
+  // command starts while the operation is still finishing.
   const uint64_t start = Clock();
   while (Clock() - start < kFullBarMilliseconds)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(kFullBarMilliseconds));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, static_cast<int>(kFullBarMilliseconds));
   for (const QPointer<QWidget>& window : EWindowList)
     if (window) window->setEnabled(true);
   if (EActiveWindow) EActiveWindow->activateWindow();
