@@ -1,8 +1,8 @@
 // TCustForm: the customer card on screen, "Ficha do Cliente". It shows the
 // register's current customer through the edit window's bound boxes, in the
-// edit window's arrangement, all read-only but "Tel Trab:" and "Admissão:" (and those two cannot change
-// the record either: it stays in browse state and the register's data source
-// does not start editing). "Imprime" refreshes the register query and closes
+// edit window's arrangement, all read-only but "Tel Trab:" and "Admissão:"
+// (and those two cannot change the record either: it stays in browse state
+// and the register's data source does not start editing). "Imprime" refreshes the register query and closes
 // with OK, "Scanear Documentação do cliente" makes sure the customer's
 // documentation folder exists, "Cancela" cancels any pending change and
 // closes with Cancel.

@@ -34,10 +34,18 @@ TCustomerBoxes::TCustomerBoxes(TDataSource& source, QWidget* window) {
     FByColumn[column] = box;
     return bind(box, name, column);
   };
-  const auto edit = [&](const char* name, const char* column) { return sheetBox(new TDBEdit(window), name, column); };
-  const auto dropDown = [&](const char* name, const char* column) { return sheetBox(new TDBComboBox(window), name, column); };
-  const auto date = [&](const char* name, const char* column) { return sheetBox(new TDBDateEdit(window), name, column); };
-  const auto amount = [&](const char* name, const char* column) { return sheetBox(new TDBNumberEdit(window), name, column); };
+  const auto edit = [&](const char* name, const char* column) {
+    return sheetBox(new TDBEdit(window), name, column);
+  };
+  const auto dropDown = [&](const char* name, const char* column) {
+    return sheetBox(new TDBComboBox(window), name, column);
+  };
+  const auto date = [&](const char* name, const char* column) {
+    return sheetBox(new TDBDateEdit(window), name, column);
+  };
+  const auto amount = [&](const char* name, const char* column) {
+    return sheetBox(new TDBNumberEdit(window), name, column);
+  };
 
   DBComboBox1 = dropDown("DBComboBox1", "BANCO");
   DBComboBox2 = dropDown("DBComboBox2", "TIPOEMPRESTIMO");

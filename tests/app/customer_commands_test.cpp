@@ -3,12 +3,13 @@
 // dialog and the viewer.
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
 
 #include "customers/cust_form.h"
-#include "customers/customer_sheet.h"
+#include "customers/form_edita_cli.h"
 #include "customers/documentation_folder.h"
 #include "customers/leitor_form.h"
 #include "platform/ui/db_grid.h"
@@ -128,6 +129,20 @@ TEST_F(TCustomerCommandsTest, TheCardShowsTheCurrentCustomerAndChangesNothing) {
     EXPECT_EQ(AnsiOf(cpfBox->text()), cpf);
     EXPECT_TRUE(cpfBox->isReadOnly());
     EXPECT_FALSE(workPhone->isReadOnly());
+    // Every bound box of the edit window is on the card, in the same row;
+    // all but the work phone and the admission date are read-only.
+    TFormEditaCli& edit = *form.FormEditaCli;
+    edit.show();  // lays it out
+    const QList<QLineEdit*> editBoxes = edit.findChildren<QLineEdit*>(QRegularExpression("^(DB|JvDB)"));
+    ASSERT_FALSE(editBoxes.isEmpty());
+    for (QLineEdit* editBox : editBoxes) {
+      const QString name = editBox->objectName();
+      auto* cardBox = window.findChild<QLineEdit*>(name);
+      ASSERT_NE(cardBox, nullptr) << name.toStdString();
+      EXPECT_EQ(cardBox->mapTo(&window, QPoint()).y(), editBox->mapTo(&edit, QPoint()).y()) << name.toStdString();
+      EXPECT_EQ(cardBox->isReadOnly(), name != "DBEdit33" && name != "JvDBDateEdit3") << name.toStdString();
+    }
+    edit.hide();
     Screenshot(window, "card.png");
     // Typing into the one writable box does not start editing.
     QTest::keyClicks(workPhone, "9");
