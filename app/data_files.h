@@ -15,3 +15,6 @@ inline constexpr char kConfigSection[] = "CONFIGURA\xC7\xF5" "ES";
 inline constexpr char kDatabaseName[] = "Solvaris";
 inline constexpr char kLocal[] = "Local";
 inline constexpr char kServer[] = "Servidor";
+// The office details' keys, in the order of the register's hidden fields and
+// the about window's boxes.
+inline constexpr const char* kOfficeKeys[] = {"Apelido", "Usuario", "Endereco", "CNPJ", "Telefones"};

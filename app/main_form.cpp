@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QStyle>
@@ -19,13 +20,18 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "app/about_box.h"
 #include "app/customer_database.h"
 #include "app/data_files.h"
 #include "app/record_count_text.h"
+#include "app/progress_form.h"
 #include "app/register_sql.h"
 #include "customers/cust_novo.h"
 #include "customers/customer_lists.h"
 #include "customers/form_edita_cli.h"
+#include "customers/cust_form.h"
+#include "customers/documentation_folder.h"
+#include "customers/leitor_form.h"
 #include "engine/access/customer_table.h"
 #include "platform/db/field_kinds.h"
 #include "platform/sys/exception.h"
@@ -42,7 +48,6 @@ static void InitResources() { Q_INIT_RESOURCE(solvaris); }
 
 namespace {
 
-const char* const kOfficeKeys[] = {"Apelido", "Usuario", "Endereco", "CNPJ", "Telefones"};
 constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXZ";
 constexpr char kNotFound[] = "Nenhum Registro encontrado";
 // The grid shows the first 60 columns of the customer record.
@@ -173,9 +178,20 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), EasyQuery1(this) {
     ShowCurrentException();
     if (!EasyQuery1.Active()) ShowWayOn();
   }
+
+  AboutBox = new TAboutBox(this);
+  CustForm = new TCustForm(&DataSource1, &OpenDialog1.InitialDir, this);
+  LeitorForm = new TLeitorForm(this);
+  FormProgressCancel = new TFormProgressCancel(this);
+  OpenDialog1.Title = Utf8ToAnsi("Abri arquivos de Documentação...");
+  OpenDialog1.Filter = "PDF (*.pdf)";
 }
 
 TMainForm::~TMainForm() {
+  // The edit and card windows' boxes are bound to the data source, which
+  // goes before Qt deletes the child windows.
+  delete FormEditaCli;
+  delete CustForm;
   DBGrid1->SetDataSource(nullptr);
   DataSource1.SetDataSet(nullptr);
   EasyQuery1.Close();
@@ -272,7 +288,9 @@ void TMainForm::BuildButtons(QWidget* panel) {
   NewCustBtn = button("Novo Registro", 135, QStyle::SP_FileIcon);
   EditCustBtn = button("Editar", 135, QStyle::SP_FileDialogDetailedView);
   DeleteCustBtn = button("Deletar", 135, QStyle::SP_TrashIcon);
+  connect(DeleteCustBtn, &QPushButton::clicked, Guarded([this] { DeleteCustBtnClick(); }));
   BitBtn1 = button("Ficha do Cliente", 145, QStyle::SP_FileDialogInfoView);
+  connect(BitBtn1, &QPushButton::clicked, Guarded([this] { BitBtn1Click(); }));
   BitBtn2 = button("Relatórios", 135, QStyle::SP_CustomBase, false);
   row->addStretch();
 }
@@ -319,6 +337,8 @@ void TMainForm::BuildSearch(QWidget* box) {
   Button2 = button("Libera Pesquisa");
   connect(Button2, &QPushButton::clicked, Guarded([this] { Button2Click(); }));
   Button4 = button("Visualizar Documentação do cliente");
+  Button4->setToolTip(QString::fromUtf8("Cria pasta de documentação do cliente.\nSe houver documentos mostra arquivos."));
+  connect(Button4, &QPushButton::clicked, Guarded([this] { Button4Click(); }));
   Button3 = button("Construtor\nde Relatórios");
   Button1 = button("Sair");
   connect(Button1, &QPushButton::clicked, this, &QWidget::close);
@@ -338,6 +358,7 @@ void TMainForm::BuildMenu() {
   QMenu* relatorios = menuBar()->addMenu(QString::fromUtf8("Relatórios"));
   GeradordeRelatrios1 = item(relatorios, "Gerador de Relatórios");
   ScanerTwain1 = item(relatorios, "Scaner (Twain)");
+  ScanerTwain1->setEnabled(false);  // the imaging workspace is not there yet
   FichaClienteemBranco1 = item(relatorios, "Ficha Cliente em Branco");
   FichaClienteorrente1 = item(relatorios, "Ficha Cliente Corrente");
   QMenu* ferramentas = menuBar()->addMenu("Ferramentas");
@@ -347,6 +368,7 @@ void TMainForm::BuildMenu() {
   connect(ConfigurarLocal1, &QAction::triggered, Guarded([this] { ConfigurarLocal1Click(); }));
   ferramentas->addSeparator();
   ManutenodaTabela1 = item(ferramentas, "Manutenção da Tabela");
+  connect(ManutenodaTabela1, &QAction::triggered, Guarded([this] { ManutenodaTabela1Click(); }));
   CpiadeSegurana1 = item(ferramentas, "Cópia de Segurança");
   connect(CpiadeSegurana1, &QAction::triggered, Guarded([this] { CpiadeSegurana1Click(); }));
   Calculadora1 = item(ferramentas, "Calculadora");
@@ -354,6 +376,7 @@ void TMainForm::BuildMenu() {
   Calculadora1->setShortcutContext(Qt::WindowShortcut);
   connect(Calculadora1, &QAction::triggered, Guarded([this] { Calculadora1Click(); }));
   SobreoSolvaris101 = item(ferramentas, "Sobre o Solvaris 1.0");
+  connect(SobreoSolvaris101, &QAction::triggered, Guarded([this] { SobreoSolvaris101Click(); }));
 }
 
 // The persistent fields: one per column of the customer record, named after
@@ -517,6 +540,7 @@ void TMainForm::FallBackWhenEmpty() {
 void TMainForm::ConfigurarServidor1Click() {
   TOpenFileOptions options;
   options.Title = "Configurar Servidor";
+  options.InitialDir = "/";
   options.FileName = "Solvaris.edb";
   const std::optional<std::filesystem::path> chosen = DialogService().OpenFile(options);
   if (!chosen) return;
@@ -541,6 +565,81 @@ void TMainForm::ConfigurarLocal1Click() {
   ShowRecordCount();
 }
 
+void TMainForm::DeleteCustBtnClick() {
+  switch (DialogService().Question(Utf8ToAnsi("Você quer realmente deletar ?"), Utf8ToAnsi("Informação"), true)) {
+    case TDialogAnswer::Yes:
+      EasyQuery1.Delete();
+      DialogService().Message(TMessageKind::Information, "Registro DELETADO...");
+      break;
+    case TDialogAnswer::No:
+      DialogService().Message(TMessageKind::Information, "NAO");
+      break;
+    case TDialogAnswer::Cancel:
+      DialogService().Message(TMessageKind::Information, "CANCELADO");
+      break;
+  }
+  UpdateEditButtons();
+}
+
+void TMainForm::BitBtn1Click() {
+  CustForm->Label30->setText("(Visualizando)");
+  CustForm->exec();
+  UpdateEditButtons();
+}
+
+// The customer's documents: a missing folder is made and nothing more; in an
+// existing one the operator picks a PDF file for the viewer.
+void TMainForm::Button4Click() {
+  const std::optional<std::filesystem::path> folder = FindCustomerFolder(EasyQuery1.FieldByName("CPF").AsString());
+  if (!folder) return;
+  if (!std::filesystem::exists(*folder)) {
+    CreateCustomerFolder(*folder);
+    return;
+  }
+  OpenDialog1.InitialDir = *folder;
+  const std::optional<std::filesystem::path> chosen = DialogService().OpenFile(OpenDialog1);
+  const std::string document = chosen ? chosen->string() : std::string();
+  LeitorForm->SetSrc(document);
+  if (!document.empty()) LeitorForm->show();
+}
+
+// Compaction with the register closed, under the progress window; the
+// register opens again when it went through (a failure leaves it closed and
+// shows why). A database another program holds is not compacted: the file
+// may not be rewritten under it.
+void TMainForm::ManutenodaTabela1Click() {
+  if (EasyDatabase1.Connected() && EasyDatabase1.ReadOnly()) {
+    DialogService().Message(TMessageKind::Warning,
+                            Utf8ToAnsi("O banco de dados está aberto em outro programa: a compactação não foi feita."));
+    return;
+  }
+  EasyQuery1.Close();
+  EasyDatabase1.SetConnected(false);
+  TFormProgressCancel& progress = *FormProgressCancel;
+  progress.setWindowTitle("Compactando Tabela de Solvaris");
+  progress.SetIndicator(0);
+  progress.Indicator->setMaximum(100);
+  progress.lbCaption->setText("Compacting database ...");
+  progress.SetIndicator(0);
+  progress.show();
+  HandlePendingMessages();  // the window is drawn before the work blocks
+  try {
+    std::string report;
+    if (!EasyDatabase1.CompactDatabase(report))
+      DialogService().Message(TMessageKind::Warning, "Alguns problemas foram encontrados. Lista:" + report);
+    progress.SetIndicator(100);
+    HandlePendingMessages();
+  } catch (...) {
+    progress.close();
+    throw;
+  }
+  progress.close();
+  EasyDatabase1.SetConnected(true);
+  EasyQuery1.Open();
+}
+
+void TMainForm::SobreoSolvaris101Click() { AboutBox->show(); }
+
 void TMainForm::Calculadora1Click() {
   TCalculatorDialog calculator(this);
   calculator.exec();
@@ -560,10 +659,14 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   QCoreApplication::quit();
 }
 
-// Enter moves the focus to the next control, as Tab would; Ctrl+C is the
-// calculator's shortcut even where a box would copy; a double click on the
-// grid edits the customer.
+// A click on the icon shows the about window; a double click on the grid
+// edits the customer. Enter moves the focus to the next control, as Tab
+// would; Ctrl+C is the calculator's shortcut even where a box would copy.
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Image1 && event->type() == QEvent::MouseButtonRelease) {
+    SobreoSolvaris101Click();
+    return true;
+  }
   // A double click on the grid, on a row or on its empty part, edits; its
   // errors are shown here, before they could pass through Qt's frames.
   if (event->type() == QEvent::MouseButtonDblClick && watched == DBGrid1->viewport()) {

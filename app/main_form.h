@@ -14,15 +14,20 @@
 #include "engine/access/easy_database.h"
 #include "engine/query/easy_query.h"
 #include "platform/db/data_source.h"
+#include "platform/ui/dialog_service.h"
 
 class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TAboutBox;
+class TCustForm;
 class TDBGrid;
 class TCustNovo;
 class TFormEditaCli;
+class TFormProgressCancel;
+class TLeitorForm;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -73,6 +78,14 @@ public:
   QAction* CpiadeSegurana1;
   QAction* Calculadora1;
   QAction* SobreoSolvaris101;
+  // The document dialog: its initial folder follows the customer's folder.
+  TOpenFileOptions OpenDialog1;
+
+  // The other windows, made once with this one.
+  TAboutBox* AboutBox;
+  TCustForm* CustForm;
+  TLeitorForm* LeitorForm;
+  TFormProgressCancel* FormProgressCancel;
 
   // The customer windows, made once with the register.
   TCustNovo* CustNovo;
@@ -90,10 +103,15 @@ public:
   void Button2Click();
   void LetterClick(char letter);
   void Button6Click();
+  void DeleteCustBtnClick();
+  void BitBtn1Click();
+  void Button4Click();
   void ConfigurarServidor1Click();
   void ConfigurarLocal1Click();
   void Calculadora1Click();
+  void ManutenodaTabela1Click();
   void CpiadeSegurana1Click();
+  void SobreoSolvaris101Click();
 
 protected:
   void closeEvent(QCloseEvent* event) override;

@@ -203,8 +203,7 @@ void TCustNovo::BuildBoxes() {
   parts.Letter = Edit19;
   parts.Memo = DBMemo1;
   parts.LastChange = JvDateEdit4;
-  parts.Save = Button1;
-  parts.Cancel = Button2;
+  parts.Buttons = {Button1, Button2};
   parts.Boxes = {{"BANCO", ComboBox4},         {"NOME", Edit2},           {"NASCIMENTO", JvDateEdit1},
                  {"ANONASCIME", Edit23},       {"SEXO", ComboBox10},      {"TIPOEMPRESTIMO", ComboBox8},
                  {"SERPENS", ComboBox9},       {"NATURAL", ComboBox1},    {"CPF", Edit3},

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -102,12 +103,14 @@ QFrame* Panel(QWidget* parent) {
 }
 
 // Title, date, the loan's bank and kind, the situation and its letter.
-void BuildHeader(QVBoxLayout* column, QWidget* panel, const TSheetParts& parts) {
+QLabel* BuildHeader(QVBoxLayout* column, QWidget* panel, const TSheetParts& parts) {
   auto* top = new QHBoxLayout;
-  StyleBox(parts.TopDate);
-  parts.TopDate->setFixedWidth(95);
-  top->addWidget(parts.TopDate);
-  top->addSpacing(12);
+  if (parts.TopDate) {
+    StyleBox(parts.TopDate);
+    parts.TopDate->setFixedWidth(95);
+    top->addWidget(parts.TopDate);
+    top->addSpacing(12);
+  }
   QLabel* title = Label("Ficha do Cliente", panel, 20);
   title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   top->addWidget(title);
@@ -134,6 +137,7 @@ void BuildHeader(QVBoxLayout* column, QWidget* panel, const TSheetParts& parts) 
   employeeKind->setFixedWidth(150);
   second->addWidget(employeeKind, 0, Qt::AlignTop);
   column->addLayout(second);
+  return subtitle;
 }
 
 void BuildRows(QVBoxLayout* column, QWidget* panel, const TSheetParts& parts) {
@@ -194,8 +198,8 @@ void StyleSituationLetter(QWidget* box, const QColor& colour) {
   box->setPalette(palette);
 }
 
-void BuildCustomerSheet(QDialog& window, int width, int height, const TSheetParts& parts) {
-  window.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+QLabel* BuildCustomerSheet(QDialog& window, int width, int height, const TSheetParts& parts) {
+  window.setWindowFlags(parts.Frame);
   window.setFixedSize(width, height);
   auto* outer = new QVBoxLayout(&window);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -205,7 +209,7 @@ void BuildCustomerSheet(QDialog& window, int width, int height, const TSheetPart
   auto* column = new QVBoxLayout(upper);
   column->setContentsMargins(10, 8, 10, 8);
   column->setSpacing(5);
-  BuildHeader(column, upper, parts);
+  QLabel* subtitle = BuildHeader(column, upper, parts);
   BuildRows(column, upper, parts);
   column->addSpacing(4);
   BuildReferences(column, upper, parts);
@@ -221,15 +225,16 @@ void BuildCustomerSheet(QDialog& window, int width, int height, const TSheetPart
   parts.LastChange->setFixedWidth(95);
   bottom->addWidget(parts.LastChange);
   bottom->addStretch();
-  for (QPushButton* button : {parts.Save, parts.Cancel}) {
-    button->setFixedSize(110, 32);
+  for (QPushButton* button : parts.Buttons) {
     QFont font = button->font();
     font.setBold(true);
     font.setPixelSize(13);
     button->setFont(font);
+    button->setFixedSize(std::max(110, button->sizeHint().width() + 16), 32);
     // Enter in a box must not press a button (and store half a record).
     button->setAutoDefault(false);
     bottom->addWidget(button);
   }
   outer->addWidget(lower);
+  return subtitle;
 }

@@ -46,7 +46,12 @@ TDialogAnswer TQtDialogService::Question(const std::string& text, const std::str
   QMessageBox box(QMessageBox::Question, TitleOr(title), QAnsi(text), buttons, QApplication::activeWindow());
   box.button(QMessageBox::Yes)->setText("Sim");
   box.button(QMessageBox::No)->setText(QString::fromUtf8("Não"));
-  if (withCancel) box.button(QMessageBox::Cancel)->setText("Cancelar");
+  if (withCancel) {
+    // A question that can be cancelled offers No first: the answer that
+    // changes nothing.
+    box.button(QMessageBox::Cancel)->setText("Cancelar");
+    box.setDefaultButton(QMessageBox::No);
+  }
   switch (box.exec()) {
     case QMessageBox::Yes: return TDialogAnswer::Yes;
     case QMessageBox::No: return TDialogAnswer::No;

@@ -18,6 +18,7 @@ public:
     TKind Kind;
     std::string Text;   // message or question; empty for the others
     std::string Title;
+    std::filesystem::path Folder;  // a file or folder dialog's initial folder
   };
 
   // Answers, used in the order queued.

@@ -2,11 +2,12 @@
 // shows and follows the current row both ways, with its row colours; the
 // bound boxes show the current row, keep typing only while the row is being
 // edited and write it when the row is posted; a column's width follows its
-// characters; the balloon hint.
+// characters; the group of choices; the balloon hint.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QRadioButton>
 #include <QTest>
 
 #include "engine/access/easy_database.h"
@@ -229,10 +230,15 @@ TEST_F(TDataAwareTest, ARadioGroupMarksTheStoredChoiceAndKeepsAPickOnlyWhileEdit
     Table.SetRecNo(row + 1);
     EXPECT_EQ(group.ItemIndex(), marked) << row;
   }
-  // Browsing: a pick goes back to the stored choice.
-  QTest::mouseClick(group.Choice(1), Qt::LeftButton);
-  EXPECT_EQ(group.ItemIndex(), 0);
-  EXPECT_EQ(Table.State(), dsBrowse);
+  // Browsing: a pick goes back to the stored choice, or to none.
+  for (const auto& [row, marked] : {std::pair{1, 0}, std::pair{3, -1}}) {
+    Table.SetRecNo(row);
+    QTest::mouseClick(group.Choice(1), Qt::LeftButton);
+    EXPECT_EQ(group.ItemIndex(), marked) << row;
+    EXPECT_EQ(Table.State(), dsBrowse);
+  }
+  EXPECT_EQ(clicks, 0);
+  Table.First();
   // Editing: the pick is the field's value when the row is posted.
   Table.Edit();
   QTest::mouseClick(group.Choice(1), Qt::LeftButton);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
 #include <stdexcept>
 
 namespace {
@@ -42,6 +45,22 @@ TEST(ScriptedDialogService, AnswersFromTheQueueAndRecordsEveryDialog) {
   }
   EXPECT_EQ(dialogs.Shown()[1].Title, "Aten\xE7\xE3o...");
   EXPECT_EQ(dialogs.Shown()[3].Title, "Selecione a pasta de Origem");
+  EXPECT_EQ(dialogs.Shown()[2].Folder, "/");
+}
+
+// The program's question boxes: Enter takes the preselected answer, which is
+// No when the question can be cancelled; Escape cancels.
+TEST(QtDialogService, AQuestionThatCanBeCancelledPreselectsNo) {
+  struct TCase {
+    Qt::Key Key;
+    TDialogAnswer Answer;
+  };
+  for (const TCase& c : {TCase{Qt::Key_Return, TDialogAnswer::No}, TCase{Qt::Key_Escape, TDialogAnswer::Cancel}}) {
+    QTimer::singleShot(0, [&] {
+      if (QWidget* box = QApplication::activeModalWidget()) QTest::keyClick(box, c.Key);
+    });
+    EXPECT_EQ(TQtDialogService().Question("Apagar?", "T", true), c.Answer) << c.Key;
+  }
 }
 
 TEST(ScriptedDialogService, ADialogWithoutItsAnswerFails) {
