@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -494,6 +495,36 @@ TEST_F(DiskTableTest, AFlushWithoutChangesWritesNothing) {
   ReadBack(Table, 1);
   Table.CloseTable();
   EXPECT_EQ(ReadFileBytes(DatPath()), closed);
+}
+
+// Opening a table for writing and closing it without a change leaves every
+// byte of its files (or of the database file) as it was: a writer that only
+// looked must not rewrite the memo index, the index file or the container.
+TEST(CleanOpenTest, OpeningForWritingAndClosingChangesNoByte) {
+  for (const bool databaseFile : {false, true}) {
+    SCOPED_TRACE(databaseFile ? "database file" : "folder");
+    TTempDir dir;
+    const std::string name = databaseFile ? dir.File("db.edb") : dir.Path().string();
+    CreateNotedTable(name, databaseFile);
+    auto bytesOfAll = [&] {
+      std::map<std::string, TBytes> files;
+      for (const auto& file : std::filesystem::directory_iterator(dir.Path()))
+        files[file.path().filename().string()] = ReadFileBytes(file.path().string());
+      return files;
+    };
+    const std::map<std::string, TBytes> before = bytesOfAll();
+    {
+      TEasyDatabaseManager db(name);
+      TEasyDataManager table("T", db);
+      ASSERT_EQ(table.OpenTable(), otOk);
+      ASSERT_FALSE(table.ReadOnly());
+      EXPECT_TRUE(bytesOfAll() == before) << "after the open";
+      EXPECT_EQ(NotedIDs(table), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+      table.CloseTable();
+    }
+    TPFSManager::Instance().ClosePhysESFS(name);
+    EXPECT_TRUE(bytesOfAll() == before) << "after the close";
+  }
 }
 
 TEST_F(DiskTableTest, TheLogWritesItselfOutWhenItGrowsLong) {
