@@ -17,14 +17,14 @@ bool TIndexMaintenancePolicy::IsUpdateIndexesNowRecommended(int64_t recordCount,
 
 TTableIndexes::TTableIndexes(const TableHeaderType& table, const std::vector<TFieldHeader>& fields,
                              const TRecordLayout& layout, TRecordSource source, TRecordScan scan, TBuildNotifier notify,
-                             TClock clock)
+                             const TEnvironment& env)
     : FTable(table),
       FFields(fields),
       FLayout(layout),
       FSource(std::move(source)),
       FScan(std::move(scan)),
       FNotify(std::move(notify)),
-      FClock(std::move(clock)) {}
+      FEnv(env) {}
 
 TTableIndexes::~TTableIndexes() = default;
 
@@ -80,7 +80,7 @@ std::vector<uint8_t> TTableIndexes::CopyOf(int64_t recNo) {
 }
 
 int64_t TTableIndexes::RecordAdded(int64_t recNo, const uint8_t* image, int currentIndex) {
-  const bool now = FPolicy.IsUpdateIndexesNowRecommended(recNo, FClock());
+  const bool now = FPolicy.IsUpdateIndexesNowRecommended(recNo, FEnv.TickCount());
   int64_t position = currentIndex < 0 ? recNo : -1;
   for (int k = 0; k < Count(); ++k) {
     if (!Maintained(k, currentIndex, now)) {
@@ -98,7 +98,7 @@ int64_t TTableIndexes::RecordAdded(int64_t recNo, const uint8_t* image, int curr
 }
 
 int64_t TTableIndexes::RecordUpdated(int64_t recNo, const uint8_t* image, int currentIndex) {
-  const bool now = FPolicy.IsUpdateIndexesNowRecommended(FTable.recordCount, FClock());
+  const bool now = FPolicy.IsUpdateIndexesNowRecommended(FTable.recordCount, FEnv.TickCount());
   RebuildStaleWhenLarge(FTable.recordCount);
   if (currentIndex >= 0) BuildIndex(currentIndex, false);
   const std::vector<uint8_t> before = CopyOf(recNo);
@@ -120,7 +120,7 @@ int64_t TTableIndexes::RecordUpdated(int64_t recNo, const uint8_t* image, int cu
 
 int64_t TTableIndexes::RecordDeleted(int64_t recNo, int currentIndex) {
   const int64_t last = FTable.recordCount - 1;
-  const bool now = FPolicy.IsUpdateIndexesNowRecommended(FTable.recordCount, FClock());
+  const bool now = FPolicy.IsUpdateIndexesNowRecommended(FTable.recordCount, FEnv.TickCount());
   RebuildStaleWhenLarge(FTable.recordCount);
   if (currentIndex >= 0) BuildIndex(currentIndex, false);
   const std::vector<uint8_t> deleted = CopyOf(recNo);

@@ -27,6 +27,7 @@
 #include "engine/storage/files/memory_file.h"
 #include "engine/storage/record/record_cache.h"
 #include "platform/sys/exception.h"
+#include "platform/sys/memory_environment.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/killed_writer.h"
 #include "tests/support/noted_table.h"
@@ -241,22 +242,23 @@ TEST(RecordCacheTest, PagesAreLoadedOnceReusedAndKeptInStep) {
 TEST(BufferLogTest, WritesOutWhenTooOldTooLongOrTooLarge) {
   constexpr int32_t kLength = 10;
   uint64_t now = 5000;
-  uint64_t memory = 20 * 100;  // the copies may take a twentieth: 100 bytes
+  TMemoryEnvironment env;
+  env.SetTickCount(now);
+  env.SetAvailableMemory(20 * 100);  // the copies may take a twentieth: 100 bytes
   TMemoryFile file("T.dat", std::make_shared<TMemoryFileData>(), nullptr);
-  const auto clock = [&] { return now; };
-  const auto gauge = [&] { return memory; };
+  const auto advance = [&](uint64_t ms) { env.SetTickCount(now += ms); };
   const uint8_t image[kLength] = {};
   {
-    TaaBufferLogArray log(file, 0, kLength, clock, gauge);
+    TaaBufferLogArray log(file, 0, kLength, env);
     EXPECT_FALSE(log.NeedsWriting());
     log.LogRecord(0, image);
-    now += TaaBufferLogArray::kMaxAgeMs;
+    advance(TaaBufferLogArray::kMaxAgeMs);
     EXPECT_FALSE(log.NeedsWriting()) << "exactly as old as allowed";
-    ++now;
+    advance(1);
     EXPECT_TRUE(log.NeedsWriting()) << "older";
   }
   {
-    TaaBufferLogArray log(file, 0, kLength, clock, gauge);
+    TaaBufferLogArray log(file, 0, kLength, env);
     for (int64_t r = 0; r < 10; ++r) log.LogRecord(r, image);
     EXPECT_FALSE(log.NeedsWriting()) << "copies of exactly the bytes allowed";
     log.LogRecord(0, image);
@@ -264,18 +266,18 @@ TEST(BufferLogTest, WritesOutWhenTooOldTooLongOrTooLarge) {
     log.LogRecord(10, image);
     EXPECT_TRUE(log.NeedsWriting()) << "more";
     // The memory left is looked up again once the last look is old enough.
-    memory = 20 * 1000;
-    now += TaaBufferLogArray::kMaxAgeMs - 1;
+    env.SetAvailableMemory(20 * 1000);
+    advance(TaaBufferLogArray::kMaxAgeMs - 1);
     EXPECT_TRUE(log.NeedsWriting());
     log.Clear();
     log.LogRecord(0, image);
     for (int64_t r = 1; r <= 20; ++r) log.LogRecord(r, image);
-    now += 1;
+    advance(1);
     EXPECT_FALSE(log.NeedsWriting()) << "the new limit holds";
   }
   {
-    memory = UINT64_MAX;
-    TaaBufferLogArray log(file, 0, kLength, clock, gauge);
+    env.SetAvailableMemory(UINT64_MAX);
+    TaaBufferLogArray log(file, 0, kLength, env);
     for (int64_t r = 0; r + 1 < static_cast<int64_t>(TaaBufferLogArray::kMaxCount); ++r) log.LogRecord(r, image);
     EXPECT_FALSE(log.NeedsWriting()) << "one entry short of the count";
     log.LogRecord(TaaBufferLogArray::kMaxCount, image);
