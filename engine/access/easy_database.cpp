@@ -26,6 +26,12 @@ namespace {
 
 bool IsPath(const std::string& name) { return name.find_first_of(":\\/") != std::string::npos; }
 
+// The store registry of the database's session; the default one while the
+// database has no session yet.
+TPFSManager& RegistryOf(const TEasySession* session) {
+  return session ? session->Registry() : TPFSManager::Instance();
+}
+
 }  // namespace
 
 // Connected for the length of an operation when it was not already.
@@ -106,8 +112,8 @@ void TEasyDatabase::Open() {
       throw Exception("TEasyDatabase.Open - Directory \"" + FDirectory + "\" doesn't exist.");
     Connect();
   } else if (!FDatabaseFileName.empty()) {
-    TPFSManager& registry = TPFSManager::Instance();
-    if (!FInMemory && !fs::exists(FDatabaseFileName, ec)) CreateDatabase();
+    TPFSManager& registry = RegistryOf(FSession);
+    if (!FInMemory && !registry.Environment().FileExists(FDatabaseFileName)) CreateDatabase();
     if (FInMemory && !registry.FindPFS(FDatabaseFileName, fsmESFS)) CreateDatabase();
     Connect();
     if (!Encrypted()) Password.clear();
@@ -224,19 +230,19 @@ bool TEasyDatabase::Exists() {
   if (FHandle) return FHandle->Files().GetExists();
   std::error_code ec;
   if (!FDatabaseFileName.empty())
-    return FInMemory ? TPFSManager::Instance().FindPFS(FDatabaseFileName, fsmESFS) != nullptr
-                     : fs::exists(FDatabaseFileName, ec);
+    return FInMemory ? RegistryOf(FSession).FindPFS(FDatabaseFileName, fsmESFS) != nullptr
+                     : RegistryOf(FSession).Environment().FileExists(FDatabaseFileName);
   return fs::is_directory(FDirectory.empty() ? FDatabaseName : FDirectory, ec);
 }
 
 bool TEasyDatabase::Encrypted() {
   if (FDatabaseFileName.empty()) return false;
-  if (auto* store = dynamic_cast<TESFSPlainFileSystem*>(TPFSManager::Instance().FindPFS(FDatabaseFileName, fsmESFS)))
+  if (auto* store = dynamic_cast<TESFSPlainFileSystem*>(RegistryOf(FSession).FindPFS(FDatabaseFileName, fsmESFS)))
     return store->Container().GetEncrypted();
-  std::error_code ec;
-  if (!fs::exists(FDatabaseFileName, ec)) return false;
+  TEnvironment& env = RegistryOf(FSession).Environment();
+  if (!env.FileExists(FDatabaseFileName)) return false;
   try {
-    TESingleFileSystem container(FDatabaseFileName, kOpenReadOnly);
+    TESingleFileSystem container(FDatabaseFileName, kOpenReadOnly, {}, {}, {}, false, 4096, 8, -1, env);
     return container.GetEncrypted();
   } catch (const std::exception&) {
     return true;  // a header that cannot be read without a password
@@ -272,7 +278,7 @@ bool TEasyDatabase::ReportProgress(double percent, TaaProgressProcess process) {
 TESingleFileSystem* TEasyDatabase::Container(const char* operation) {
   bool readOnly = false;
   try {
-    auto& store = dynamic_cast<TESFSPlainFileSystem&>(*TPFSManager::Instance().GetPFSHandle(
+    auto& store = dynamic_cast<TESFSPlainFileSystem&>(*RegistryOf(FSession).GetPFSHandle(
         FDatabaseFileName, Password, DatabaseFileMode, FInMemory, readOnly, fsmESFS));
     return &store.Container();
   } catch (const Exception& e) {
@@ -365,7 +371,7 @@ bool TEasyDatabase::ChangeEncryption(const std::string& newPassword) {
     ReportProgress(100, aappChangeEncryptionDB);
     // The container keeps the old password's registration: let it go so
     // that the next connection opens it with the new one.
-    TPFSManager::Instance().ClosePhysESFS(FDatabaseFileName);
+    RegistryOf(FSession).ClosePhysESFS(FDatabaseFileName);
   }
   if (result) Password = newPassword;
   if (wasConnected) Open();

@@ -70,7 +70,7 @@ void TEasyDatabaseHandle::ConnectDatabase(TEasyDatabase& database) {
     FInMemory = database.InMemory();
     if (!FFiles)
       FFiles = std::make_unique<TEasyDatabaseManager>(FDatabaseName, database.Password, database.DatabaseFileMode,
-                                                      FInMemory, FReadOnly);
+                                                      FInMemory, FReadOnly, database.Session()->Registry());
     FDatabaseList.push_back(&database);
     try {
       if (bDatabaseFile && !FInMemory && FFiles->GetExists()) OpenContainer(*FFiles);

@@ -119,13 +119,21 @@ void TEasySessionList::UnregisterDataset(TEasyDataset* dataset) {
 
 // ------------------------------------------------------------ session
 
-TEasySession::TEasySession(TEasySessionList& list) : FOwner(nullptr), FName("Session") {
+TEasySession::TEasySession(TEasySessionList& list)
+    : FRegistry(&TPFSManager::Instance()), FOwner(nullptr), FName("Session") {
   FDefault = true;
   FSessionName = "Default";
   list.FSessions.push_back(this);
 }
 
-TEasySession::TEasySession(const void* owner, std::string name) : FOwner(owner), FName(std::move(name)) {
+TEasySession::TEasySession(const void* owner, std::string name)
+    : TEasySession(owner, std::move(name), std::unique_ptr<TPFSManager>()) {}
+
+TEasySession::TEasySession(const void* owner, std::string name, std::unique_ptr<TPFSManager> registry)
+    : FOwnRegistry(std::move(registry)),
+      FRegistry(FOwnRegistry ? FOwnRegistry.get() : &TPFSManager::Instance()),
+      FOwner(owner),
+      FName(std::move(name)) {
   TEasySessionList& list = TEasySessionList::Instance();
   std::lock_guard lock(list.FListLock);
   if (owner)

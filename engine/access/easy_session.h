@@ -17,6 +17,7 @@ class TEasyDatabase;
 class TEasyDatabaseHandle;
 class TEasyDataset;
 class TEasySessionList;
+class TPFSManager;
 
 // The passwords added to an active session.
 class TEasySessionManager {
@@ -34,6 +35,10 @@ public:
   // owner: the form or module holding the session (null for none); name:
   // its component name, the stem of an automatic session name.
   explicit TEasySession(const void* owner = nullptr, std::string name = {});
+  // A session with a store registry of its own: its databases open their
+  // files there (in the registry's environment), and whatever they left
+  // open closes when the session goes.
+  TEasySession(const void* owner, std::string name, std::unique_ptr<TPFSManager> registry);
   ~TEasySession();
   TEasySession(const TEasySession&) = delete;
   TEasySession& operator=(const TEasySession&) = delete;
@@ -78,6 +83,10 @@ public:
   // Asks OnPassword, or else the password dialog, whether to go on.
   bool GetPassword();
 
+  // The registry the session's databases get their stores from: its own,
+  // or the process-wide default one.
+  TPFSManager& Registry() const { return *FRegistry; }
+
 private:
   friend class TEasyDatabase;
   friend class TEasySessionList;
@@ -87,6 +96,8 @@ private:
   void RemoveDatabase(TEasyDatabase* database);
   void UpdateAutoSessionName();
 
+  std::unique_ptr<TPFSManager> FOwnRegistry;
+  TPFSManager* FRegistry;
   const void* FOwner;
   std::string FName;
   TEasySessionManager* FHandle = nullptr;

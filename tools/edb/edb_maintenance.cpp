@@ -121,7 +121,7 @@ int EdbCompact(const TCommandLine& line) {
 int EdbRepair(const TCommandLine& line) {
   std::string password;
   const std::unique_ptr<TEasyDatabaseManager> db = OpenDatabaseForWriting(line, password);
-  auto* store = dynamic_cast<TESFSPlainFileSystem*>(TPFSManager::Instance().FindPFS(db->DatabaseName(), fsmESFS));
+  auto* store = dynamic_cast<TESFSPlainFileSystem*>(db->Registry().FindPFS(db->DatabaseName(), fsmESFS));
   const int64_t before = store ? FileBytes(store->Container()) : 0;
   TProgressLine progress;
   TDatabaseRepairOptions options;

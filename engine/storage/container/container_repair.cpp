@@ -310,7 +310,7 @@ bool TESingleFileSystem::InternalRepair(std::string& log, bool deleteDamaged, co
     target = std::make_unique<TESingleFileSystem>(
         rebuiltName, kOpenCreate, newPassword ? newPassword->Password : std::string_view(),
         newPassword ? newPassword->Question : std::string_view(), newPassword ? newPassword->Answer : std::string_view(),
-        false, header.PageSize, header.ExtentPageCount, PhysicalFile().PartSize());
+        false, header.PageSize, header.ExtentPageCount, PhysicalFile().PartSize(), FEnv);
     if (!newPassword && GetEncrypted()) target->PFMHandle->AdoptEncryption(header, PFMHandle->Key());
     if (!RebuildInto(*target, state)) {
       discardTarget();
@@ -349,7 +349,7 @@ bool TESingleFileSystem::InternalRepair(std::string& log, bool deleteDamaged, co
   const uint32_t mode = FOpenMode == kOpenCreate ? kOpenReadWrite : FOpenMode;
   if (swapped) FPassword = password;
   PFMHandle = std::make_unique<TPageFileManager>(FFileName, mode, FPassword, std::string_view(), std::string_view(),
-                                                 false, 0, 0, -1);
+                                                 false, 0, 0, -1, FEnv);
   OpenManagers();
   if (!swapped) {
     FLastError = kErrRepairReplace;

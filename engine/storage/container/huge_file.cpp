@@ -1,12 +1,8 @@
 // TESFSHugeFile: the logical stream of the container over its part files.
 #include "engine/storage/container/huge_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -14,7 +10,6 @@
 
 #include "engine/storage/container/container_format.h"
 #include "platform/sys/exception.h"
-#include "platform/sys/file_lock.h"
 #include "platform/sys/volume.h"
 
 namespace {
@@ -29,8 +24,6 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool FileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
-
 // The next part's name from a part header: a plain file name, or empty for
 // the last part; false when the field is not a usable name.
 bool NextPartNameOf(const TESFSPartHeader& header, std::string& name) {
@@ -38,13 +31,6 @@ bool NextPartNameOf(const TESFSPartHeader& header, std::string& name) {
   if (!end) return false;
   name.assign(header.NextPartName, end);
   return name.find('/') == std::string::npos && name != "." && name != "..";
-}
-
-// True when another open of the file holds its write lock: a database in
-// use is not replaced under its writer's feet.
-bool IsHeldByAnotherWriter(const std::string& fileName) {
-  std::unique_ptr<TPartStream> existing = TPartStream::OpenFile(fileName, false, false);
-  return existing && !TryLockFileExclusive(existing->Handle());
 }
 
 uint64_t NewChangeStamp() {
@@ -59,13 +45,16 @@ bool ReadPartHeader(const TPartStream& part, int64_t offset, TESFSPartHeader& he
 
 }  // namespace
 
-TESFSHugeFile::TESFSHugeFile(std::string fileName, int64_t partSize, bool inMemory, bool exclusive, bool readOnly)
-    : FFileName(std::move(fileName)),
+TESFSHugeFile::TESFSHugeFile(std::string fileName, int64_t partSize, bool inMemory, bool exclusive, bool readOnly,
+                             TEnvironment& env)
+    : FEnv(env),
+      FFileName(std::move(fileName)),
       FPartSize(partSize),
       FInMemory(inMemory),
       FExclusive(exclusive),
       FReadOnly(readOnly),
-      FChangeStamp(NewChangeStamp()) {
+      FChangeStamp(NewChangeStamp()),
+      FSyncedStamp(FChangeStamp) {
   if (FPartSize == -1) FPartSize = DefaultPartSize(FFileName);
   if (FPartSize < kMinPartSize)
     throw Exception("File part size is too small. Minimal part size is " + std::to_string(kMinPartSize));
@@ -73,14 +62,21 @@ TESFSHugeFile::TESFSHugeFile(std::string fileName, int64_t partSize, bool inMemo
 
 TESFSHugeFile::~TESFSHugeFile() = default;
 
-int64_t TESFSHugeFile::DefaultPartSize(const std::string& fileName) {
+// True when another open of the file holds its write lock: a database in
+// use is not replaced under its writer's feet.
+bool TESFSHugeFile::IsHeldByAnotherWriter(const std::string& fileName) const {
+  std::unique_ptr<TPartStream> existing = TPartStream::OpenFile(FEnv, fileName, false, false);
+  return existing && !existing->TryLockExclusive();
+}
+
+int64_t TESFSHugeFile::DefaultPartSize(const std::string& fileName) const {
   switch (VolumeKind(fileName)) {
     case TVolumeKind::vkLargeFiles:
       return kNeverSplit;
     case TVolumeKind::vkFAT32:
       return 4294967295LL;
     case TVolumeKind::vkUDF: {
-      int64_t free = DiskFreeSpace(fileName);
+      int64_t free = FEnv.FreeDiskSpace(fileName);
       return free >= kMinPartSize ? free : 2147483647LL;
     }
     default:
@@ -102,8 +98,8 @@ bool TESFSHugeFile::Open(bool create) {
       part = TPartStream::InMemory(FFileName);
     } else {
       if (!DeleteExistingParts()) return false;
-      part = TPartStream::OpenFile(FFileName, true, false);
-      if (!part || !TryLockFileExclusive(part->Handle())) return false;
+      part = TPartStream::OpenFile(FEnv, FFileName, true, false);
+      if (!part || !part->TryLockExclusive()) return false;
     }
     FReadOnly = false;
     FParts.push_back(std::move(part));
@@ -126,16 +122,15 @@ bool TESFSHugeFile::Open(bool create) {
 // A file without write permission bits counts as marked read-only, for
 // every user.
 bool TESFSHugeFile::OpenFirstPartForWriting() {
-  struct stat st;
-  if (::stat(FFileName.c_str(), &st) == 0 && (st.st_mode & 0222) != 0 && ::access(FFileName.c_str(), W_OK) == 0) {
-    std::unique_ptr<TPartStream> part = TPartStream::OpenFile(FFileName, false, false);
-    if (part && ::chmod(FFileName.c_str(), st.st_mode & 07777) == 0 && TryLockFileExclusive(part->Handle())) {
+  if (FEnv.FileWritable(FFileName)) {
+    std::unique_ptr<TPartStream> part = TPartStream::OpenFile(FEnv, FFileName, false, false);
+    if (part && part->TryLockExclusive()) {
       FParts.push_back(std::move(part));
       return true;
     }
   }
   FReadOnly = true;
-  std::unique_ptr<TPartStream> part = TPartStream::OpenFile(FFileName, false, true);
+  std::unique_ptr<TPartStream> part = TPartStream::OpenFile(FEnv, FFileName, false, true);
   if (!part) return false;
   FParts.push_back(std::move(part));
   return true;
@@ -146,7 +141,7 @@ bool TESFSHugeFile::OpenChain() {
   if (diskWriter) {
     if (!OpenFirstPartForWriting()) return false;
   } else {
-    std::unique_ptr<TPartStream> part = TPartStream::OpenFile(FFileName, false, true);
+    std::unique_ptr<TPartStream> part = TPartStream::OpenFile(FEnv, FFileName, false, true);
     if (!part) return false;
     FParts.push_back(std::move(part));
   }
@@ -167,7 +162,7 @@ bool TESFSHugeFile::OpenChain() {
     if (next.empty()) break;
     if (part.Size() < FPartSize || !names.insert(next).second) return false;
     std::unique_ptr<TPartStream> nextPart =
-        TPartStream::OpenFile(DirectoryOf(FFileName) + next, false, FReadOnly || FInMemory);
+        TPartStream::OpenFile(FEnv, DirectoryOf(FFileName) + next, false, FReadOnly || FInMemory);
     if (!nextPart) return false;
     FParts.push_back(std::move(nextPart));
   }
@@ -222,6 +217,7 @@ int64_t TESFSHugeFile::Read(const TBufferList& buffers) {
 
 int64_t TESFSHugeFile::Write(const TBufferList& buffers) {
   const int64_t count = TotalSize(buffers);
+  FLastErrorKind = ekOther;
   if (FReadOnly || FParts.empty() || count <= 0) return 0;
   FChangeStamp = NewChangeStamp();
   if (FPosition + count > FSize) {
@@ -246,7 +242,10 @@ int64_t TESFSHugeFile::Transfer(const TBufferList& buffers, int64_t count, bool 
                               : FParts[k]->ReadAt(kPartHeaderSize + within, slice);
     done += n;
     FPosition += n;
-    if (n < chunk) break;
+    if (n < chunk) {
+      if (writing) FLastErrorKind = FParts[k]->LastErrorKind();
+      break;
+    }
   }
   return done;
 }
@@ -257,7 +256,7 @@ void TESFSHugeFile::ReadBuffer(void* buffer, int64_t count) {
 
 void TESFSHugeFile::WriteBuffer(const void* buffer, int64_t count) {
   if (Write(buffer, count) != count)
-    throw EInOutError("TESFSHugeFile.WriteBuffer - Stream write error.", WriteErrorKind(errno));
+    throw EInOutError("TESFSHugeFile.WriteBuffer - Stream write error.", FLastErrorKind);
 }
 
 int64_t TESFSHugeFile::Seek(int64_t offset, TSeekOrigin origin) {
@@ -276,7 +275,7 @@ void TESFSHugeFile::SetSize(int64_t size) {
   const size_t need = size + FStubSize == 0 ? 1 : static_cast<size_t>((size + FStubSize - 1) / d + 1);
   while (FParts.size() < need) {
     if (!FParts.back()->SetSize(FPartSize))
-      throw EInOutError("TESFSHugeFile.SetSize - Cannot grow part.", WriteErrorKind(errno));
+      throw EInOutError("TESFSHugeFile.SetSize - Cannot grow part.", FLastErrorKind = FParts.back()->LastErrorKind());
     AppendPart();
   }
   if (FParts.size() > need) {
@@ -285,24 +284,26 @@ void TESFSHugeFile::SetSize(int64_t size) {
   }
   int64_t last = size + FStubSize - static_cast<int64_t>(need - 1) * d;
   if (!FParts.back()->SetSize(kPartHeaderSize + last))
-    throw EInOutError("TESFSHugeFile.SetSize - Cannot set part size.", WriteErrorKind(errno));
+    throw EInOutError("TESFSHugeFile.SetSize - Cannot set part size.", FLastErrorKind = FParts.back()->LastErrorKind());
   FSize = size;
   FPosition = size;
 }
 
 void TESFSHugeFile::WritePartHeader(size_t index, const std::string& nextName) {
+  FChangeStamp = NewChangeStamp();
   TESFSPartHeader header{};
   std::memcpy(header.Signature, kPartSignature, sizeof header.Signature);
   header.PartSize = FPartSize;
   std::memcpy(header.NextPartName, nextName.data(), std::min(nextName.size(), sizeof header.NextPartName - 1));
   int64_t offset = index == 0 ? FStubSize : 0;
   if (FParts[index]->WriteAt(offset, &header, sizeof header) != static_cast<int64_t>(sizeof header))
-    throw EInOutError("TESFSHugeFile.WritePartHeader - Cannot write part header.", WriteErrorKind(errno));
+    throw EInOutError("TESFSHugeFile.WritePartHeader - Cannot write part header.",
+                      FLastErrorKind = FParts[index]->LastErrorKind());
 }
 
 std::unique_ptr<TPartStream> TESFSHugeFile::OpenPart(const std::string& fileName, bool create) {
   if (FInMemory) return TPartStream::InMemory(fileName);
-  return TPartStream::OpenFile(fileName, create, FReadOnly);
+  return TPartStream::OpenFile(FEnv, fileName, create, FReadOnly);
 }
 
 void TESFSHugeFile::AppendPart() {
@@ -311,7 +312,7 @@ void TESFSHugeFile::AppendPart() {
   std::string name;
   for (size_t n = FParts.size();; ++n) {
     name = FFileName + std::to_string(n);
-    if (!used.count(name) && (FInMemory || !FileExists(name))) break;
+    if (!used.count(name) && (FInMemory || !FEnv.FileExists(name))) break;
   }
   if (BaseName(name).size() >= sizeof(TESFSPartHeader::NextPartName))
     throw EInOutError("TESFSHugeFile.AppendPart - Part file name is too long.");
@@ -327,11 +328,15 @@ void TESFSHugeFile::DeleteLastPartFile() {
   std::string name = FParts.back()->FileName();
   bool onDisk = !FParts.back()->IsInMemory();
   FParts.pop_back();
-  if (onDisk) ::unlink(name.c_str());
+  if (onDisk) FEnv.RemoveFile(name);
 }
 
+// Only what changed since the last sync is synced: a file that was only
+// read is left alone.
 void TESFSHugeFile::FlushBuffers() {
+  if (FSyncedStamp == FChangeStamp) return;
   for (auto& part : FParts) part->Flush();
+  FSyncedStamp = FChangeStamp;
 }
 
 void TESFSHugeFile::SetInMemory(bool inMemory) {
@@ -344,14 +349,15 @@ void TESFSHugeFile::SetInMemory(bool inMemory) {
       part = TPartStream::InMemory(part->FileName(), std::move(bytes));
       continue;
     }
-    std::unique_ptr<TPartStream> disk = TPartStream::OpenFile(part->FileName(), true, false);
+    std::unique_ptr<TPartStream> disk = TPartStream::OpenFile(FEnv, part->FileName(), true, false);
     if (!disk ||
         disk->WriteAt(0, bytes.data(), static_cast<int64_t>(bytes.size())) != static_cast<int64_t>(bytes.size()))
       throw EInOutError("Cannot create file \"" + part->FileName() + "\"");
     part = std::move(disk);
   }
+  if (!inMemory) FChangeStamp = NewChangeStamp();
   FInMemory = inMemory;
-  if (!FInMemory && !FParts.empty() && !TryLockFileExclusive(FParts[0]->Handle())) FReadOnly = true;
+  if (!FInMemory && !FParts.empty() && !FParts[0]->TryLockExclusive()) FReadOnly = true;
 }
 
 void TESFSHugeFile::SaveToStream(std::ostream& stream, int64_t stubSize) {
@@ -401,7 +407,7 @@ int64_t TESFSHugeFile::CopyFrom(TESFSHugeFile& source, int64_t count) {
 
 bool TESFSHugeFile::CopyFile(const std::string& fileName) {
   if (fileName == FFileName) return false;
-  TESFSHugeFile copy(fileName, FPartSize, false, true, false);
+  TESFSHugeFile copy(fileName, FPartSize, false, true, false, FEnv);
   if (!copy.Open(true)) return false;
   const int64_t position = FPosition;
   try {
@@ -423,7 +429,7 @@ bool TESFSHugeFile::RenameFile(const std::string& newName) {
   for (size_t k = 0; k < FParts.size(); ++k) {
     newNames.push_back(k == 0 ? newName : newName + std::to_string(k));
     if (BaseName(newNames.back()).size() >= sizeof(TESFSPartHeader::NextPartName)) return false;
-    if (!FInMemory && FileExists(newNames.back())) return false;
+    if (!FInMemory && FEnv.FileExists(newNames.back())) return false;
   }
   // The later parts get their new names beside the old ones and the chain
   // is rewritten to the new names before the first part moves: a process
@@ -432,7 +438,7 @@ bool TESFSHugeFile::RenameFile(const std::string& newName) {
   // parts it leaves behind are not part of any chain.
   auto unlinkNew = [&](size_t count) {
     if (!FInMemory)
-      for (size_t k = 1; k < count; ++k) ::unlink(newNames[k].c_str());
+      for (size_t k = 1; k < count; ++k) FEnv.RemoveFile(newNames[k]);
   };
   for (size_t k = 1; k < FParts.size(); ++k) {
     if (FParts[k]->Link(newNames[k])) continue;
@@ -468,7 +474,7 @@ bool TESFSHugeFile::DeleteFile() {
   FIsFileOpen = false;
   FSize = FPosition = 0;
   if (onDisk)
-    for (const std::string& name : names) ::unlink(name.c_str());
+    for (const std::string& name : names) FEnv.RemoveFile(name);
   return true;
 }
 
@@ -477,11 +483,11 @@ bool TESFSHugeFile::DeleteExistingParts() {
   std::set<std::string> names;
   std::string name = BaseName(FFileName);
   while (names.insert(name).second) {
-    std::unique_ptr<TPartStream> part = TPartStream::OpenFile(DirectoryOf(FFileName) + name, false, true);
+    std::unique_ptr<TPartStream> part = TPartStream::OpenFile(FEnv, DirectoryOf(FFileName) + name, false, true);
     TESFSPartHeader header;
     if (!part || !ReadPartHeader(*part, 0, header) || !NextPartNameOf(header, name) || name.empty()) break;
   }
-  for (const std::string& each : names) ::unlink((DirectoryOf(FFileName) + each).c_str());
+  for (const std::string& each : names) FEnv.RemoveFile(DirectoryOf(FFileName) + each);
   return true;
 }
 

@@ -20,8 +20,10 @@ class TESFSHugeFile {
   static constexpr int64_t kNeverSplit = 9223372036854775806;
   static constexpr int64_t kCopyChunk = 524288;
 
-  // partSize -1: the default for the volume that holds fileName.
-  TESFSHugeFile(std::string fileName, int64_t partSize, bool inMemory, bool exclusive, bool readOnly);
+  // partSize -1: the default for the volume that holds fileName. The parts
+  // are files of env.
+  TESFSHugeFile(std::string fileName, int64_t partSize, bool inMemory, bool exclusive, bool readOnly,
+                TEnvironment& env = SystemEnvironment());
   ~TESFSHugeFile();
   TESFSHugeFile(const TESFSHugeFile&) = delete;
   TESFSHugeFile& operator=(const TESFSHugeFile&) = delete;
@@ -82,7 +84,9 @@ class TESFSHugeFile {
   std::vector<std::string> PartFileNames() const;
 
   // The part size for a file on the volume of fileName.
-  static int64_t DefaultPartSize(const std::string& fileName);
+  int64_t DefaultPartSize(const std::string& fileName) const;
+  // Why the last write or resize fell short.
+  TErrorKind LastErrorKind() const { return FLastErrorKind; }
 
  private:
   int64_t PartDataSize() const { return FPartSize - kPartHeaderSize; }
@@ -97,7 +101,9 @@ class TESFSHugeFile {
   void DeleteLastPartFile();
   std::unique_ptr<TPartStream> OpenPart(const std::string& fileName, bool create);
   bool DeleteExistingParts();
+  bool IsHeldByAnotherWriter(const std::string& fileName) const;
 
+  TEnvironment& FEnv;
   std::string FFileName;
   int64_t FPartSize;
   int64_t FStubSize = 0;
@@ -108,5 +114,7 @@ class TESFSHugeFile {
   int64_t FSize = 0;
   int64_t FPosition = 0;
   uint64_t FChangeStamp;
+  uint64_t FSyncedStamp;  // the change stamp at the last sync
+  TErrorKind FLastErrorKind = ekOther;
   std::vector<std::unique_ptr<TPartStream>> FParts;
 };

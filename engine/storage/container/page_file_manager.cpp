@@ -1,8 +1,6 @@
 // TPageFileManager: pages, the container header and page encryption.
 #include "engine/storage/container/page_file_manager.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <istream>
@@ -11,8 +9,6 @@
 #include "engine/storage/container/map_geometry.h"
 #include "engine/storage/container/password_header.h"
 #include "platform/sys/exception.h"
-#include "platform/sys/memory.h"
-#include "platform/sys/volume.h"
 
 namespace {
 
@@ -43,8 +39,8 @@ bool PageChecksum(uint8_t crcType, const void* data, size_t size, uint32_t& crc)
 
 TPageFileManager::TPageFileManager(const std::string& fileName, uint32_t mode, std::string_view password,
                                    std::string_view question, std::string_view answer, bool inMemory, int32_t pageSize,
-                                   int32_t extentPageCount, int64_t partFileSize)
-    : FFileName(fileName), FInMemory(inMemory), FPassword(password) {
+                                   int32_t extentPageCount, int64_t partFileSize, TEnvironment& env)
+    : FEnv(env), FFileName(fileName), FInMemory(inMemory), FPassword(password) {
   if (mode == kOpenCreate) {
     if (pageSize < kMinPageSize)
       throw Exception("TPageFileManager.Create - page size should be >= " + std::to_string(kMinPageSize) + "bytes .");
@@ -54,14 +50,13 @@ TPageFileManager::TPageFileManager(const std::string& fileName, uint32_t mode, s
     if (!TMapGeometry(pageSize - kPageHeaderSize, extentPageCount).IsUsable())
       throw Exception("TPageFileManager.Create - extent page count is too large for the page size.");
     FExclusive = true;
-    FESFSFile = std::make_unique<TESFSHugeFile>(fileName, partFileSize, inMemory, true, false);
+    FESFSFile = std::make_unique<TESFSHugeFile>(fileName, partFileSize, inMemory, true, false, env);
     Create(password, question, answer, pageSize, extentPageCount);
   } else {
     FReadOnly = (mode & 3) == 0;
     FExclusive = (mode & kOpenExclusive) != 0;
-    struct stat st;
-    if (::stat(fileName.c_str(), &st) != 0) throw EInOutError("File '" + fileName + "' not found", ekMissingFile);
-    FESFSFile = std::make_unique<TESFSHugeFile>(fileName, partFileSize, inMemory, FExclusive, FReadOnly);
+    if (!env.FileExists(fileName)) throw EInOutError("File '" + fileName + "' not found", ekMissingFile);
+    FESFSFile = std::make_unique<TESFSHugeFile>(fileName, partFileSize, inMemory, FExclusive, FReadOnly, env);
     Open(password);
   }
 }
@@ -126,9 +121,9 @@ void TPageFileManager::LoadSFHeader() {
 
 // A header with a valid checksum can still describe an impossible container;
 // such a header is refused before any of its counts is used.
-bool TPageFileManager::IsContainerFile(const std::string& fileName) {
+bool TPageFileManager::IsContainerFile(const std::string& fileName, TEnvironment& env) {
   try {
-    TESFSHugeFile file(fileName, -1, false, false, true);
+    TESFSHugeFile file(fileName, -1, false, false, true, env);
     if (!file.Open(false)) return false;
     TSingleFileHeader header{};
     file.SetPosition(0);
@@ -185,7 +180,7 @@ void TPageFileManager::AdoptEncryption(const TSingleFileHeader& source, const st
 }
 
 int64_t TPageFileManager::DiskFree() const {
-  return FInMemory ? static_cast<int64_t>(AvailablePhysicalMemory()) : DiskFreeSpace(FFileName);
+  return FInMemory ? static_cast<int64_t>(FEnv.AvailableMemory()) : FEnv.FreeDiskSpace(FFileName);
 }
 
 TFFPage TPageFileManager::AllocPageBuffer() const {
@@ -233,8 +228,8 @@ bool TPageFileManager::WriteImages(int32_t firstPageNo, const TBufferList& buffe
   try {
     FESFSFile->Seek(static_cast<int64_t>(firstPageNo) * FHeader.PageSize, TSeekOrigin::soBeginning);
     written = FESFSFile->Write(buffers);
-    // A part that took fewer bytes than it was given says why in errno.
-    if (written != bytes) kind = WriteErrorKind(errno);
+    // A part that took fewer bytes than it was given says why.
+    if (written != bytes) kind = FESFSFile->LastErrorKind();
   } catch (const Exception& e) {
     kind = e.Kind();
   } catch (const std::exception&) {

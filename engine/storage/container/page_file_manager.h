@@ -46,17 +46,17 @@ class TPageFileManager {
   // mode kOpenCreate creates the file; otherwise bits 0..1 zero mean
   // read-only and kOpenExclusive means exclusive. pageSize, extentPageCount
   // and partFileSize matter only when creating (partFileSize -1: the default
-  // of the volume).
+  // of the volume). The file is one of env.
   TPageFileManager(const std::string& fileName, uint32_t mode, std::string_view password, std::string_view question,
                    std::string_view answer, bool inMemory, int32_t pageSize, int32_t extentPageCount,
-                   int64_t partFileSize);
+                   int64_t partFileSize, TEnvironment& env = SystemEnvironment());
   ~TPageFileManager();
 
   int32_t GetPageDataSize() const { return FHeader.PageSize - kPageHeaderSize; }
   // Whether the file (behind a stub or not) opens as a chain of container
   // parts whose logical stream starts with a valid container header. Reads
   // only; false for a file that is missing or cannot be read.
-  static bool IsContainerFile(const std::string& fileName);
+  static bool IsContainerFile(const std::string& fileName, TEnvironment& env = SystemEnvironment());
 
   // size < 0: the full page data; 0: the header alone. An empty key means
   // the container's page key.
@@ -144,6 +144,7 @@ class TPageFileManager {
   int64_t ReadImages(int32_t firstPageNo, const TBufferList& buffers);
 
   std::unique_ptr<TESFSHugeFile> FESFSFile;
+  TEnvironment& FEnv;
   std::string FFileName;
   bool FInMemory;
   TSingleFileHeader FHeader{};

@@ -44,10 +44,11 @@ TContainerGeometry GeometryOf(TDatabaseFileMode mode) {
 
 TESingleFileSystem::TESingleFileSystem(const std::string& fileName, uint32_t mode, std::string_view password,
                                        std::string_view question, std::string_view answer, bool inMemory,
-                                       int32_t pageSize, int32_t extentPageCount, int64_t partFileSize)
-    : FFileName(fileName), FPassword(password), FOpenMode(mode), FInMemory(inMemory) {
+                                       int32_t pageSize, int32_t extentPageCount, int64_t partFileSize,
+                                       TEnvironment& env)
+    : FEnv(env), FFileName(fileName), FPassword(password), FOpenMode(mode), FInMemory(inMemory) {
   PFMHandle = std::make_unique<TPageFileManager>(fileName, mode, password, question, answer, inMemory, pageSize,
-                                                 extentPageCount, partFileSize);
+                                                 extentPageCount, partFileSize, env);
   OpenManagers();
 }
 

@@ -51,10 +51,12 @@ class TESingleFileSystem {
 
   // mode kOpenCreate creates a new container (deleting an existing file);
   // kOpenReadWrite and kOpenReadOnly open one. A container opened for writing
-  // comes up read-only when another process has it open for writing.
+  // comes up read-only when another process has it open for writing. Its
+  // physical file is one of env.
   TESingleFileSystem(const std::string& fileName, uint32_t mode, std::string_view password = {},
                      std::string_view question = {}, std::string_view answer = {}, bool inMemory = false,
-                     int32_t pageSize = 4096, int32_t extentPageCount = 8, int64_t partFileSize = -1);
+                     int32_t pageSize = 4096, int32_t extentPageCount = 8, int64_t partFileSize = -1,
+                     TEnvironment& env = SystemEnvironment());
   ~TESingleFileSystem();
   TESingleFileSystem(const TESingleFileSystem&) = delete;
   TESingleFileSystem& operator=(const TESingleFileSystem&) = delete;
@@ -170,6 +172,7 @@ class TESingleFileSystem {
   std::unique_ptr<TUserFilePageMapManager> UFMHandle;
   std::map<int32_t, TUserFileHandle> FFileHandles;
   int32_t FNextHandle = 0;
+  TEnvironment& FEnv;
   std::string FFileName;
   std::string FPassword;
   uint32_t FOpenMode;

@@ -2,12 +2,15 @@
 // temporary store.
 #pragma once
 
+#include <memory>
+
 #include "engine/storage/files/abstract_file.h"
+#include "platform/sys/environment.h"
 
 class TDiskFile : public TAbstractFile {
 public:
-  // path: the full path of the file; fileName: its name in the store.
-  TDiskFile(std::string fileName, std::string path, TAbstractPlainFileSystem* pfsHandle, bool readOnly,
+  // path: the full path of the file in env; fileName: its name in the store.
+  TDiskFile(TEnvironment& env, std::string fileName, std::string path, TAbstractPlainFileSystem* pfsHandle, bool readOnly,
             bool exclusive, bool temporary);
   ~TDiskFile() override;
 
@@ -21,8 +24,9 @@ public:
   TErrorKind WriteFailureKind() const override { return FWriteFailureKind; }
 
 private:
+  TEnvironment& FEnv;
   std::string FPath;
-  int FHandle = -1;
+  std::unique_ptr<TEnvFile> FFile;
   int64_t FPosition = 0;
   TErrorKind FWriteFailureKind = ekOther;
 };

@@ -2,7 +2,6 @@
 // temporary files.
 #include "engine/storage/files/disk_plain_file_system.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -13,39 +12,30 @@
 namespace fs = std::filesystem;
 
 TDiskPlainFileSystem::TDiskPlainFileSystem(const std::string& name, const std::string& directory,
-                                           TaaFileStoreMode storeMode)
-    : TAbstractPlainFileSystem(name, storeMode), FDirectory(directory) {
+                                           TaaFileStoreMode storeMode, TEnvironment& env)
+    : TAbstractPlainFileSystem(name, storeMode), FEnv(env), FDirectory(directory) {
   if (!FDirectory.empty() && FDirectory.back() != '/') FDirectory += '/';
 }
 
 bool TDiskPlainFileSystem::DeleteFile(const std::string& fileName) {
-  return std::remove(PathOf(fileName).c_str()) == 0;
+  return FEnv.RemoveFile(PathOf(fileName));
 }
 
 bool TDiskPlainFileSystem::RenameFile(const std::string& oldName, const std::string& newName) {
   if (FileExists(newName)) return false;
-  return std::rename(PathOf(oldName).c_str(), PathOf(newName).c_str()) == 0;
+  return FEnv.RenameFile(PathOf(oldName), PathOf(newName));
 }
 
-bool TDiskPlainFileSystem::FileExists(const std::string& fileName) const {
-  std::error_code ec;
-  return fs::is_regular_file(PathOf(fileName), ec);
-}
+bool TDiskPlainFileSystem::FileExists(const std::string& fileName) const { return FEnv.FileExists(PathOf(fileName)); }
 
 std::unique_ptr<TAbstractFile> TDiskPlainFileSystem::NewFile(const std::string& fileName, bool create, bool readOnly,
                                                              bool exclusive) {
-  auto file = std::make_unique<TDiskFile>(fileName, PathOf(fileName), this, readOnly, exclusive, false);
+  auto file = std::make_unique<TDiskFile>(FEnv, fileName, PathOf(fileName), this, readOnly, exclusive, false);
   file->Open(create);
   return file;
 }
 
-std::vector<std::string> TDiskPlainFileSystem::FileNames() const {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(FDirectory, ec))
-    if (entry.is_regular_file(ec)) names.push_back(entry.path().filename().string());
-  return names;
-}
+std::vector<std::string> TDiskPlainFileSystem::FileNames() const { return FEnv.FileNames(FDirectory); }
 
 namespace {
 
@@ -57,8 +47,8 @@ std::string NewTemporaryFolder() {
 
 }  // namespace
 
-TTemporaryPlainFileSystem::TTemporaryPlainFileSystem(const std::string& name)
-    : TDiskPlainFileSystem(name, NewTemporaryFolder(), fsmTemporary) {}
+TTemporaryPlainFileSystem::TTemporaryPlainFileSystem(const std::string& name, TEnvironment& env)
+    : TDiskPlainFileSystem(name, NewTemporaryFolder(), fsmTemporary, env) {}
 
 TTemporaryPlainFileSystem::~TTemporaryPlainFileSystem() {
   std::error_code ec;
@@ -67,7 +57,7 @@ TTemporaryPlainFileSystem::~TTemporaryPlainFileSystem() {
 
 std::unique_ptr<TAbstractFile> TTemporaryPlainFileSystem::NewFile(const std::string& fileName, bool create,
                                                                   bool readOnly, bool exclusive) {
-  auto file = std::make_unique<TDiskFile>(fileName, PathOf(fileName), this, readOnly, exclusive, true);
+  auto file = std::make_unique<TDiskFile>(FEnv, fileName, PathOf(fileName), this, readOnly, exclusive, true);
   file->Open(create);
   return file;
 }

@@ -1,13 +1,7 @@
 // The store registry: finding, creating and releasing stores under one lock.
 #include "engine/storage/files/pfs_manager.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "engine/storage/container/huge_file.h"
 #include "engine/storage/files/disk_plain_file_system.h"
@@ -16,24 +10,15 @@
 #include "platform/sys/exception.h"
 #include "platform/text/ansi.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 constexpr uint32_t kContainerReadWrite = 0x22;
 
-// Whether the database file can be written: it opens for writing, carries no
-// read-only attribute and takes a rewrite of its attributes.
-bool IsWritableFile(const std::string& fileName) {
-  const int fd = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  const bool writable = ::fstat(fd, &st) == 0 && (st.st_mode & 0222) != 0 && ::fchmod(fd, st.st_mode & 07777) == 0;
-  ::close(fd);
-  return writable;
-}
-
 }  // namespace
+
+TPFSManager::TPFSManager(TEnvironment& env) : FEnv(env) {}
+
+TPFSManager::~TPFSManager() = default;
 
 TPFSManager& TPFSManager::Instance() {
   static TPFSManager manager;
@@ -65,23 +50,21 @@ std::unique_ptr<TAbstractPlainFileSystem> TPFSManager::NewStore(const std::strin
                                                                 bool& readOnly, TaaFileStoreMode storeMode) {
   switch (storeMode) {
     case fsmDisk:
-      return std::make_unique<TDiskPlainFileSystem>(databaseName);
+      return std::make_unique<TDiskPlainFileSystem>(databaseName, FEnv);
     case fsmESFS: {
-      std::error_code ec;
-      if (!fs::is_regular_file(databaseName, ec))
-        throw EInOutError("File '" + databaseName + "' not found", ekMissingFile);
-      if (!readOnly) readOnly = !IsWritableFile(databaseName);
+      if (!FEnv.FileExists(databaseName)) throw EInOutError("File '" + databaseName + "' not found", ekMissingFile);
+      if (!readOnly) readOnly = !FEnv.FileWritable(databaseName);
       const TContainerGeometry geometry = GeometryOf(fileMode);
       auto container = std::make_unique<TESingleFileSystem>(
           databaseName, readOnly ? kOpenReadOnly : kContainerReadWrite, password, std::string_view(),
-          std::string_view(), inMemory, geometry.PageSize, geometry.ExtentPageCount);
+          std::string_view(), inMemory, geometry.PageSize, geometry.ExtentPageCount, -1, FEnv);
       readOnly = container->ReadOnly();
       return std::make_unique<TESFSPlainFileSystem>(databaseName, std::move(container));
     }
     case fsmInMemory:
       return std::make_unique<TMemoryPlainFileSystem>(databaseName);
     case fsmTemporary:
-      return std::make_unique<TTemporaryPlainFileSystem>(databaseName);
+      return std::make_unique<TTemporaryPlainFileSystem>(databaseName, FEnv);
     default:
       throw Exception("TPFSManager.GetPFSHandle - Unsuuported file store mode.");
   }
@@ -105,42 +88,39 @@ void TPFSManager::CreatePhysESFS(const std::string& databaseName, const std::str
   const TContainerGeometry geometry = GeometryOf(fileMode);
   auto container = std::make_unique<TESingleFileSystem>(databaseName, kOpenCreate, password, std::string_view(),
                                                         std::string_view(), inMemory, geometry.PageSize,
-                                                        geometry.ExtentPageCount);
+                                                        geometry.ExtentPageCount, -1, FEnv);
   FStores.push_back(std::make_unique<TESFSPlainFileSystem>(databaseName, std::move(container)));
 }
 
 bool TPFSManager::DeletePhysESFS(const std::string& databaseName) {
   std::lock_guard lock(FSection);
   Unregister(databaseName, fsmESFS);
-  std::error_code ec;
-  if (!fs::is_regular_file(databaseName, ec)) return false;
-  return TESFSHugeFile(databaseName, -1, false, false, false).DeleteFile();
+  if (!FEnv.FileExists(databaseName)) return false;
+  return TESFSHugeFile(databaseName, -1, false, false, false, FEnv).DeleteFile();
 }
 
 bool TPFSManager::RenamePhysESFS(const std::string& databaseName, const std::string& newName, bool inMemory) {
   if (inMemory) throw Exception("TPFSManager.RenamePhysESFS - Cannot rename in-memory database.");
   std::lock_guard lock(FSection);
   Unregister(databaseName, fsmESFS);
-  std::error_code ec;
-  if (fs::exists(newName, ec)) return false;
+  if (FEnv.FileExists(newName)) return false;
   // A file of one part (or none that opens as a container) is renamed as it
   // is; later parts are renamed with it and the chain rewritten.
   bool split = false;
   {
-    TESFSHugeFile parts(databaseName, -1, false, false, true);
+    TESFSHugeFile parts(databaseName, -1, false, false, true, FEnv);
     split = parts.Open(false) && parts.PartFileNames().size() > 1;
   }
   if (split) {
-    TESFSHugeFile parts(databaseName, -1, false, false, false);
+    TESFSHugeFile parts(databaseName, -1, false, false, false, FEnv);
     return parts.Open(false) && parts.RenameFile(newName);
   }
-  fs::rename(databaseName, newName, ec);
-  return !ec;
+  return FEnv.RenameFile(databaseName, newName);
 }
 
 bool TPFSManager::CopyPhysESFS(const std::string& databaseName, const std::string& newName) {
   std::lock_guard lock(FSection);
-  TESFSHugeFile source(databaseName, -1, false, false, true);
+  TESFSHugeFile source(databaseName, -1, false, false, true, FEnv);
   try {
     return source.Open(false) && source.CopyFile(newName);
   } catch (const std::exception&) {

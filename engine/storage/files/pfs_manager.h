@@ -1,6 +1,9 @@
-// TPFSManager: the process-wide registry of stores. Each database file's
-// container, directory, memory store and temporary store is opened once and
-// shared by every database and table of the process.
+// TPFSManager: a registry of stores. Each database file's container,
+// directory, memory store and temporary store is opened once and shared by
+// every database and table that uses the registry. A session owns one; the
+// default registry (Instance) serves the default session and the code that
+// has none. A registry's stores reach their files through its environment,
+// and close when it goes.
 #pragma once
 
 #include <memory>
@@ -11,10 +14,18 @@
 #include "engine/storage/files/file_store_mode.h"
 #include "engine/storage/files/plain_file_system.h"
 #include "engine/storage/container/single_file_system.h"
+#include "platform/sys/environment.h"
 
 class TPFSManager {
 public:
+  explicit TPFSManager(TEnvironment& env = SystemEnvironment());
+  ~TPFSManager();
+  TPFSManager(const TPFSManager&) = delete;
+  TPFSManager& operator=(const TPFSManager&) = delete;
+
+  // The process-wide default registry, over the operating system.
   static TPFSManager& Instance();
+  TEnvironment& Environment() const { return FEnv; }
 
   // The registered store of that name (case ignored) and mode, or null.
   TAbstractPlainFileSystem* FindPFS(const std::string& databaseName, TaaFileStoreMode storeMode);
@@ -42,12 +53,12 @@ public:
   void UnlockSection() { FSection.unlock(); }
 
 private:
-  TPFSManager() = default;
   std::unique_ptr<TAbstractPlainFileSystem> NewStore(const std::string& databaseName, const std::string& password,
                                                      TDatabaseFileMode fileMode, bool inMemory, bool& readOnly,
                                                      TaaFileStoreMode storeMode);
   void Unregister(const std::string& databaseName, TaaFileStoreMode storeMode);
 
+  TEnvironment& FEnv;
   std::recursive_mutex FSection;
   std::vector<std::unique_ptr<TAbstractPlainFileSystem>> FStores;
 };

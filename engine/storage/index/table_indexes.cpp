@@ -17,14 +17,14 @@ bool TIndexMaintenancePolicy::IsUpdateIndexesNowRecommended(int64_t recordCount,
 
 TTableIndexes::TTableIndexes(const TableHeaderType& table, const std::vector<TFieldHeader>& fields,
                              const TRecordLayout& layout, TRecordSource source, TRecordScan scan, TBuildNotifier notify,
-                             TClock clock)
+                             const TEnvironment& env)
     : FTable(table),
       FFields(fields),
       FLayout(layout),
       FSource(std::move(source)),
       FScan(std::move(scan)),
       FNotify(std::move(notify)),
-      FClock(std::move(clock)) {}
+      FEnv(env) {}
 
 TTableIndexes::~TTableIndexes() = default;
 
@@ -74,7 +74,7 @@ void TTableIndexes::RebuildStaleWhenLarge(int64_t recordCount) {
 }
 
 int64_t TTableIndexes::RecordAdded(int64_t recNo, const uint8_t* image, int currentIndex) {
-  const bool now = FPolicy.IsUpdateIndexesNowRecommended(recNo, FClock());
+  const bool now = FPolicy.IsUpdateIndexesNowRecommended(recNo, FEnv.TickCount());
   int64_t position = currentIndex < 0 ? recNo : -1;
   for (int k = 0; k < Count(); ++k) {
     FKeyCaches[k]->RecordAdded(recNo);
@@ -93,7 +93,7 @@ int64_t TTableIndexes::RecordAdded(int64_t recNo, const uint8_t* image, int curr
 }
 
 int64_t TTableIndexes::RecordUpdated(int64_t recNo, const uint8_t* image, int currentIndex) {
-  const bool now = FPolicy.IsUpdateIndexesNowRecommended(FTable.recordCount, FClock());
+  const bool now = FPolicy.IsUpdateIndexesNowRecommended(FTable.recordCount, FEnv.TickCount());
   RebuildStaleWhenLarge(FTable.recordCount);
   if (currentIndex >= 0) BuildIndex(currentIndex, false);
   int64_t position = currentIndex < 0 ? recNo : -1;
@@ -124,7 +124,7 @@ int64_t TTableIndexes::RecordUpdated(int64_t recNo, const uint8_t* image, int cu
 
 int64_t TTableIndexes::RecordDeleted(int64_t recNo, int currentIndex) {
   const int64_t last = FTable.recordCount - 1;
-  const bool now = FPolicy.IsUpdateIndexesNowRecommended(FTable.recordCount, FClock());
+  const bool now = FPolicy.IsUpdateIndexesNowRecommended(FTable.recordCount, FEnv.TickCount());
   RebuildStaleWhenLarge(FTable.recordCount);
   if (currentIndex >= 0) BuildIndex(currentIndex, false);
   int64_t position = currentIndex < 0 ? recNo : -1;

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sys/clock.h"
+#include "platform/sys/environment.h"
 #include "engine/storage/index/index_definition.h"
 #include "engine/storage/index/index_key.h"
 #include "engine/storage/index/index_order.h"
@@ -43,10 +43,9 @@ class TTableIndexes {
 public:
   // Told when an order is built: start (percent 0), finish (percent 100).
   using TBuildNotifier = std::function<void(bool start, bool finish, int percent)>;
-  // The time used by the maintenance policy.
-
+  // The environment's clock times the maintenance policy.
   TTableIndexes(const TableHeaderType& table, const std::vector<TFieldHeader>& fields, const TRecordLayout& layout,
-                TRecordSource source, TRecordScan scan, TBuildNotifier notify, TClock clock);
+                TRecordSource source, TRecordScan scan, TBuildNotifier notify, const TEnvironment& env);
   ~TTableIndexes();
 
   // Takes the definitions and orders from the index file (null when there
@@ -113,7 +112,7 @@ private:
   TRecordSource FSource;
   TRecordScan FScan;
   TBuildNotifier FNotify;
-  TClock FClock;
+  const TEnvironment& FEnv;
   TIndexMaintenancePolicy FPolicy;
 
   std::vector<IndexHeaderType> FHeaders;

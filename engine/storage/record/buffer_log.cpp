@@ -8,11 +8,10 @@
 #include "engine/storage/files/abstract_file.h"
 #include "engine/storage/record/write_batch.h"
 
-TaaBufferLogArray::TaaBufferLogArray(TAbstractFile& dataFile, int64_t headerSize, int32_t recordLength, TClock clock,
-                                     TMemoryGauge availableMemory)
+TaaBufferLogArray::TaaBufferLogArray(TAbstractFile& dataFile, int64_t headerSize, int32_t recordLength,
+                                     const TEnvironment& env)
     : FDataFile(dataFile),
-      FClock(std::move(clock)),
-      FAvailableMemory(std::move(availableMemory)),
+      FEnv(env),
       FHeaderSize(headerSize),
       FRecordLength(recordLength) {}
 
@@ -28,14 +27,14 @@ void TaaBufferLogArray::LogRecord(int64_t recNo, const uint8_t* image) {
     return;
   }
   FRecordEntries[recNo] = FEntries.size();
-  FEntries.push_back({FClock(), recNo, roMove, FCopies.size(), {}});
+  FEntries.push_back({FEnv.TickCount(), recNo, roMove, FCopies.size(), {}});
   FCopies.emplace_back(image, image + FRecordLength);
   FCopiedBytes += FRecordLength;
 }
 
 void TaaBufferLogArray::LogBlobBlocks(std::vector<TaaBlockRun> runs, std::vector<uint8_t> data) {
   FCopiedBytes += data.size();
-  FEntries.push_back({FClock(), -1, roBLOBWrite, FCopies.size(), std::move(runs)});
+  FEntries.push_back({FEnv.TickCount(), -1, roBLOBWrite, FCopies.size(), std::move(runs)});
   FCopies.push_back(std::move(data));
 }
 
@@ -58,7 +57,7 @@ const uint8_t* TaaBufferLogArray::FindBlobRun(const TaaBlockRun& run) const {
 
 uint64_t TaaBufferLogArray::CopiesLimit(uint64_t now) const {
   if (!FCopiesLimitKnown || now - FCopiesLimitTime >= kMaxAgeMs) {
-    FCopiesLimit = FAvailableMemory() / 20;
+    FCopiesLimit = FEnv.AvailableMemory() / 20;
     FCopiesLimitTime = now;
     FCopiesLimitKnown = true;
   }
@@ -67,7 +66,7 @@ uint64_t TaaBufferLogArray::CopiesLimit(uint64_t now) const {
 
 bool TaaBufferLogArray::NeedsWriting() const {
   if (FEntries.empty()) return false;
-  const uint64_t now = FClock();
+  const uint64_t now = FEnv.TickCount();
   return FEntries.size() >= kMaxCount || now - FEntries.front().TimeStamp > kMaxAgeMs ||
          FCopiedBytes > CopiesLimit(now);
 }

@@ -6,12 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <vector>
 
-#include "platform/sys/clock.h"
-#include "platform/sys/memory.h"
+#include "platform/sys/environment.h"
 
 class TAbstractFile;
 class TFileWriteBatch;
@@ -39,13 +37,11 @@ public:
   static constexpr uint64_t kMaxAgeMs = 1000;
   static constexpr size_t kMaxCount = 10000;
 
-  // Bytes of memory still available.
-  using TMemoryGauge = std::function<uint64_t()>;
-
-  // dataFile: the record file, records from headerSize on. The clock dates
-  // the entries; the gauge sets what their copies may take.
-  TaaBufferLogArray(TAbstractFile& dataFile, int64_t headerSize, int32_t recordLength, TClock clock = GetTickCount,
-                    TMemoryGauge availableMemory = AvailablePhysicalMemory);
+  // dataFile: the record file, records from headerSize on. The
+  // environment's clock dates the entries; its free memory sets what their
+  // copies may take.
+  TaaBufferLogArray(TAbstractFile& dataFile, int64_t headerSize, int32_t recordLength,
+                    const TEnvironment& env = SystemEnvironment());
 
   // The BLOB data file and its block size, for roBLOBWrite entries.
   void SetBlobFile(TAbstractFile* blobFile, int32_t blockSize);
@@ -75,8 +71,7 @@ public:
 
 private:
   TAbstractFile& FDataFile;
-  TClock FClock;
-  TMemoryGauge FAvailableMemory;
+  const TEnvironment& FEnv;
   int64_t FHeaderSize;
   int32_t FRecordLength;
   TAbstractFile* FBlobFile = nullptr;

@@ -12,11 +12,12 @@ constexpr uint64_t kIdleMs = 100;
 
 }  // namespace
 
-TaaRecordsArray::TaaRecordsArray(int32_t pageCount, int32_t pageCapacity, int32_t recordLength, TClock clock)
+TaaRecordsArray::TaaRecordsArray(int32_t pageCount, int32_t pageCapacity, int32_t recordLength,
+                                 const TEnvironment& env)
     : FPages(static_cast<size_t>(std::max(pageCount, 1))),
       FPageCapacity(std::max(pageCapacity, 1)),
       FRecordLength(recordLength),
-      FClock(std::move(clock)) {}
+      FEnv(env) {}
 
 TaaRecordsArray::TRecordsPage* TaaRecordsArray::FindPage(int64_t pageNo) {
   for (TRecordsPage& page : FPages)
@@ -29,7 +30,7 @@ TaaRecordsArray::TRecordsPage* TaaRecordsArray::FindPage(int64_t pageNo) {
 TaaRecordsArray::TRecordsPage& TaaRecordsArray::GetPageToUse() {
   for (TRecordsPage& page : FPages)
     if (page.PageNo < 0) return page;
-  const uint64_t now = FClock();
+  const uint64_t now = FEnv.TickCount();
   TRecordsPage* best = nullptr;
   for (TRecordsPage& page : FPages)
     if (now - page.LastUse > kIdleMs && (!best || page.LastUse < best->LastUse)) best = &page;
@@ -39,7 +40,7 @@ TaaRecordsArray::TRecordsPage& TaaRecordsArray::GetPageToUse() {
 }
 
 void TaaRecordsArray::Touch(TRecordsPage& page) {
-  page.LastUse = FClock();
+  page.LastUse = FEnv.TickCount();
   ++page.UseCount;
 }
 

@@ -10,15 +10,16 @@
 #include <memory>
 #include <vector>
 
-#include "platform/sys/clock.h"
+#include "platform/sys/environment.h"
 
 class TaaRecordsArray {
 public:
   // Fills count records from firstRecNo into dest.
   using TPageLoader = std::function<void(int64_t firstRecNo, int64_t count, uint8_t* dest)>;
 
-  // The clock tells how long a page has been idle.
-  TaaRecordsArray(int32_t pageCount, int32_t pageCapacity, int32_t recordLength, TClock clock = GetTickCount);
+  // The environment's clock tells how long a page has been idle.
+  TaaRecordsArray(int32_t pageCount, int32_t pageCapacity, int32_t recordLength,
+                  const TEnvironment& env = SystemEnvironment());
 
   // The cached image of a record; the page holding it is loaded first when
   // needed (records from recordCount on are not loaded).
@@ -53,5 +54,5 @@ private:
   std::vector<TRecordsPage> FPages;
   int32_t FPageCapacity;
   int32_t FRecordLength;
-  TClock FClock;
+  const TEnvironment& FEnv;
 };

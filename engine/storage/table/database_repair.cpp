@@ -66,7 +66,7 @@ TDatabaseRepairResult RepairDatabase(TEasyDatabaseManager& database, const std::
   TDatabaseRepairResult result;
   TRepairProgress progress(options);
   progress.Report(0);
-  auto* store = dynamic_cast<TESFSPlainFileSystem*>(TPFSManager::Instance().FindPFS(database.DatabaseName(), fsmESFS));
+  auto* store = dynamic_cast<TESFSPlainFileSystem*>(database.Registry().FindPFS(database.DatabaseName(), fsmESFS));
   TESingleFileSystem* container = store ? &store->Container() : nullptr;
   if (container) {
     result.Done = Rebuild(*container, options.DropDamaged, progress, 0, 45, log);

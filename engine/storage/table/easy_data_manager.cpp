@@ -25,9 +25,7 @@
 #include "engine/storage/index/table_indexes.h"
 #include "engine/storage/record/write_batch.h"
 #include "engine/storage/codec/page_cipher.h"
-#include "platform/sys/clock.h"
 #include "platform/sys/exception.h"
-#include "platform/sys/memory.h"
 #include "platform/text/ansi.h"
 
 namespace {
@@ -240,7 +238,8 @@ TOpenTableResult TEasyDataManager::LoadTable(bool fastOpen) {
     CloseFiles();
     throw;
   }
-  FBufferLog = std::make_unique<TaaBufferLogArray>(*FDataFile, FLayout.tableHeaderSize, FLayout.recInfoBufferSize);
+  FBufferLog = std::make_unique<TaaBufferLogArray>(*FDataFile, FLayout.tableHeaderSize, FLayout.recInfoBufferSize,
+                                                   FDatabase.Environment());
   if (const TOpenTableResult blobs = LoadBlobStore(); blobs != otOk) return blobs;
   PlanRecordCache(fastOpen);
   LoadIndexesFromDisk();
@@ -256,12 +255,13 @@ void TEasyDataManager::PlanRecordCache(bool fastOpen) {
   const int64_t capacity = std::max<int64_t>(FPageRecordCount == -1 ? 1000 : FPageRecordCount / 3 + 1, 1);
   const uint64_t tableBytes = static_cast<uint64_t>(records) * FLayout.recInfoBufferSize;
   FRecordCacheLarge =
-      !fastOpen && tableBytes < AvailablePhysicalMemory() / 3 && records <= kCacheLargePages * capacity;
+      !fastOpen && tableBytes < FDatabase.Environment().AvailableMemory() / 3 && records <= kCacheLargePages * capacity;
   if (FRecordCacheLarge) {
     FAllRecBuffer = std::make_unique<TaaRecordsArray>(kCacheLargePages, static_cast<int32_t>(capacity),
-                                                      FLayout.recInfoBufferSize);
+                                                      FLayout.recInfoBufferSize, FDatabase.Environment());
   } else {
-    FAllRecBuffer = std::make_unique<TaaRecordsArray>(kCacheSmallPages, 1, FLayout.recInfoBufferSize);
+    FAllRecBuffer =
+        std::make_unique<TaaRecordsArray>(kCacheSmallPages, 1, FLayout.recInfoBufferSize, FDatabase.Environment());
   }
 }
 
@@ -867,7 +867,8 @@ void TEasyDataManager::LoadIndexesFromDisk() {
   FIndexes = std::make_unique<TTableIndexes>(
       FTableHeader, FFieldHeaderList, FLayout, [this](int64_t recNo) { return CachedRecord(recNo); },
       [this](const TRecordVisitor& visit) { ScanRecords(visit); },
-      [this](bool start, bool finish, int percent) { NotifyBuildProgress(start, finish, percent); }, GetTickCount);
+      [this](bool start, bool finish, int percent) { NotifyBuildProgress(start, finish, percent); },
+      FDatabase.Environment());
   try {
     // Definitions that had to be recreated are written at once.
     if (FIndexes->Load(FIndexFile) && !FReadOnly) SaveIndexesToDisk();

@@ -14,8 +14,10 @@
 namespace fs = std::filesystem;
 
 TEasyDatabaseManager::TEasyDatabaseManager(std::string databaseName, std::string password,
-                                           TDatabaseFileMode fileMode, bool inMemory, bool readOnly)
-    : FDatabaseName(std::move(databaseName)),
+                                           TDatabaseFileMode fileMode, bool inMemory, bool readOnly,
+                                           TPFSManager& registry)
+    : FRegistry(registry),
+      FDatabaseName(std::move(databaseName)),
       FPassword(std::move(password)),
       FFileMode(fileMode),
       FInMemory(inMemory),
@@ -40,7 +42,7 @@ TaaFileStoreMode TEasyDatabaseManager::ResolveStoreMode(TaaFileStoreMode storeMo
 TAbstractPlainFileSystem* TEasyDatabaseManager::OpenStore(TaaFileStoreMode storeMode) {
   bool readOnly = FReadOnly;
   TAbstractPlainFileSystem* store =
-      TPFSManager::Instance().GetPFSHandle(FDatabaseName, FPassword, FFileMode, FInMemory, readOnly, storeMode);
+      FRegistry.GetPFSHandle(FDatabaseName, FPassword, FFileMode, FInMemory, readOnly, storeMode);
   if (storeMode == fsmESFS) FReadOnly = FReadOnly || readOnly;
   return store;
 }
@@ -169,10 +171,9 @@ void TEasyDatabaseManager::CreateDatabase() {
   if (!directory.empty() && !fs::is_directory(directory, ec))
     throw Exception("TEasyDatabaseManager.CreateDatabase - Cannot create database file \"" + FDatabaseName +
                     "\" as the directory \"" + directory.string() + "\" does not exist");
-  TPFSManager& registry = TPFSManager::Instance();
-  registry.ClosePhysESFS(FDatabaseName);
+  FRegistry.ClosePhysESFS(FDatabaseName);
   try {
-    registry.CreatePhysESFS(FDatabaseName, FPassword, FFileMode, FInMemory);
+    FRegistry.CreatePhysESFS(FDatabaseName, FPassword, FFileMode, FInMemory);
   } catch (const std::exception& e) {
     // The message callers know, with the kind of the cause (a full disk, a
     // read-only folder) for them to act on.
@@ -181,24 +182,24 @@ void TEasyDatabaseManager::CreateDatabase() {
                     cause ? cause->Kind() : ekOther);
   }
   FReadOnly = false;
-  if (!FInMemory) registry.ClosePhysESFS(FDatabaseName);
+  if (!FInMemory) FRegistry.ClosePhysESFS(FDatabaseName);
 }
 
 bool TEasyDatabaseManager::DeleteDatabase() {
   CheckNoTablesInUse("DeleteDatabase");
-  return FDefaultStoreMode == fsmESFS && TPFSManager::Instance().DeletePhysESFS(FDatabaseName);
+  return FDefaultStoreMode == fsmESFS && FRegistry.DeletePhysESFS(FDatabaseName);
 }
 
 bool TEasyDatabaseManager::RenameDatabase(const std::string& newName) {
   CheckNoTablesInUse("RenameDatabase");
-  if (FDefaultStoreMode != fsmESFS || !TPFSManager::Instance().RenamePhysESFS(FDatabaseName, newName, FInMemory))
+  if (FDefaultStoreMode != fsmESFS || !FRegistry.RenamePhysESFS(FDatabaseName, newName, FInMemory))
     return false;
   FDatabaseName = newName;
   return true;
 }
 
 bool TEasyDatabaseManager::CopyDatabase(const std::string& newName) {
-  return FDefaultStoreMode == fsmESFS && TPFSManager::Instance().CopyPhysESFS(FDatabaseName, newName);
+  return FDefaultStoreMode == fsmESFS && FRegistry.CopyPhysESFS(FDatabaseName, newName);
 }
 
 void TEasyDatabaseManager::OpenESFSFile() {
@@ -208,14 +209,14 @@ void TEasyDatabaseManager::OpenESFSFile() {
 void TEasyDatabaseManager::CloseESFSFile() {
   if (FDefaultStoreMode != fsmESFS || FInMemory) return;
   CheckNoTablesInUse("CloseESFSFile");
-  TPFSManager::Instance().ClosePhysESFS(FDatabaseName);
+  FRegistry.ClosePhysESFS(FDatabaseName);
 }
 
 bool TEasyDatabaseManager::GetExists() {
   std::error_code ec;
   switch (FDefaultStoreMode) {
     case fsmESFS:
-      return fs::is_regular_file(FDatabaseName, ec) || TPFSManager::Instance().FindPFS(FDatabaseName, fsmESFS);
+      return FRegistry.Environment().FileExists(FDatabaseName) || FRegistry.FindPFS(FDatabaseName, fsmESFS);
     case fsmDisk:
       return fs::is_directory(FDatabaseName, ec);
     default:
@@ -225,7 +226,7 @@ bool TEasyDatabaseManager::GetExists() {
 
 void TEasyDatabaseManager::SetInMemory(bool inMemory) {
   if (FDefaultStoreMode == fsmESFS)
-    if (auto* store = dynamic_cast<TESFSPlainFileSystem*>(TPFSManager::Instance().FindPFS(FDatabaseName, fsmESFS)))
+    if (auto* store = dynamic_cast<TESFSPlainFileSystem*>(FRegistry.FindPFS(FDatabaseName, fsmESFS)))
       store->Container().SetInMemory(inMemory);
   FInMemory = inMemory;
 }

@@ -13,6 +13,7 @@
 
 #include "engine/storage/files/abstract_file.h"
 #include "engine/storage/files/file_store_mode.h"
+#include "engine/storage/files/pfs_manager.h"
 #include "engine/storage/files/plain_file_system.h"
 #include "engine/storage/container/single_file_system.h"
 
@@ -22,10 +23,10 @@ class TEasyDatabaseManager {
 public:
   // databaseName: "MEMORY" (any case) for a database in memory, an existing
   // directory for plain files, otherwise a database file. inMemory keeps a
-  // database file's container in memory.
+  // database file's container in memory. The stores come from registry.
   explicit TEasyDatabaseManager(std::string databaseName, std::string password = {},
                                 TDatabaseFileMode fileMode = dfmNormal, bool inMemory = false,
-                                bool readOnly = false);
+                                bool readOnly = false, TPFSManager& registry = TPFSManager::Instance());
   ~TEasyDatabaseManager();
   TEasyDatabaseManager(const TEasyDatabaseManager&) = delete;
   TEasyDatabaseManager& operator=(const TEasyDatabaseManager&) = delete;
@@ -33,6 +34,9 @@ public:
   static TaaFileStoreMode DefaultStoreModeOf(const std::string& databaseName);
 
   const std::string& DatabaseName() const { return FDatabaseName; }
+  TPFSManager& Registry() const { return FRegistry; }
+  // What the database's files, clock and memory come from.
+  TEnvironment& Environment() const { return FRegistry.Environment(); }
   TaaFileStoreMode DefaultStoreMode() const { return FDefaultStoreMode; }
   bool ReadOnly() const { return FReadOnly; }
   bool InMemory() const { return FInMemory; }
@@ -89,6 +93,7 @@ private:
   static bool aaCopyFileBetween(TAbstractPlainFileSystem& from, const std::string& oldName,
                                 TAbstractPlainFileSystem& to, const std::string& newName);
 
+  TPFSManager& FRegistry;
   std::string FDatabaseName;
   std::string FPassword;
   TDatabaseFileMode FFileMode;

@@ -10,8 +10,10 @@
 #include "engine/access/easy_session.h"
 #include "engine/storage/container/huge_file.h"
 #include "engine/storage/container/single_file_system.h"
+#include "engine/storage/files/pfs_manager.h"
 #include "engine/errors/etbl_exception.h"
 #include "platform/db/database_error.h"
+#include "platform/sys/memory_environment.h"
 #include "tests/engine/access/access_fixture.h"
 
 namespace {
@@ -293,6 +295,32 @@ TEST(SessionTest, NamesAndActivation) {
               f.SetSessionName("extra");
             }).find("Duplicate session name 'extra'"),
             std::string::npos);
+}
+
+// A session with a store registry of its own keeps its databases' files
+// there, in the registry's environment; whatever the session leaves open
+// closes when it goes, with nothing to clean up by hand.
+TEST(SessionTest, ASessionsOwnRegistryHoldsItsDatabasesFiles) {
+  TTempDir dir;
+  TMemoryEnvironment env;
+  const std::string file = dir.File("own.edb");
+  {
+    TEasySession session(nullptr, "Own", std::make_unique<TPFSManager>(env));
+    session.SetSessionName("Own");
+    TEasyDatabase database;
+    database.SetSessionName("Own");
+    database.SetDatabaseName("OwnDb");
+    database.SetDatabaseFileName(file);
+    database.Open();  // the missing file is made, in the environment
+    EXPECT_TRUE(database.Connected());
+    EXPECT_NE(session.Registry().FindPFS(file, fsmESFS), nullptr);
+    EXPECT_EQ(TPFSManager::Instance().FindPFS(file, fsmESFS), nullptr);
+  }
+  // The session gone, nothing of its registry holds the file, and nothing
+  // reached the disk.
+  EXPECT_FALSE(std::filesystem::exists(file));
+  ASSERT_TRUE(env.FileExists(file));
+  EXPECT_TRUE(env.OpenFile(file, TOpenMode::omReadWrite)->TryLock(true)) << "no open of the file is left";
 }
 
 }  // namespace

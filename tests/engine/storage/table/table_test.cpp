@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/storage/codec/checksums.h"
+#include "engine/storage/container/single_file_system.h"
 #include "engine/storage/table/easy_data_manager.h"
 #include "engine/storage/table/easy_database_manager.h"
 #include "engine/storage/table/table_check.h"
@@ -26,6 +28,7 @@
 #include "engine/storage/files/memory_file.h"
 #include "engine/storage/record/record_cache.h"
 #include "platform/sys/exception.h"
+#include "platform/sys/memory_environment.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/killed_writer.h"
 #include "tests/support/noted_table.h"
@@ -240,22 +243,23 @@ TEST(RecordCacheTest, PagesAreLoadedOnceReusedAndKeptInStep) {
 TEST(BufferLogTest, WritesOutWhenTooOldTooLongOrTooLarge) {
   constexpr int32_t kLength = 10;
   uint64_t now = 5000;
-  uint64_t memory = 20 * 100;  // the copies may take a twentieth: 100 bytes
+  TMemoryEnvironment env;
+  env.SetTickCount(now);
+  env.SetAvailableMemory(20 * 100);  // the copies may take a twentieth: 100 bytes
   TMemoryFile file("T.dat", std::make_shared<TMemoryFileData>(), nullptr);
-  const auto clock = [&] { return now; };
-  const auto gauge = [&] { return memory; };
+  const auto advance = [&](uint64_t ms) { env.SetTickCount(now += ms); };
   const uint8_t image[kLength] = {};
   {
-    TaaBufferLogArray log(file, 0, kLength, clock, gauge);
+    TaaBufferLogArray log(file, 0, kLength, env);
     EXPECT_FALSE(log.NeedsWriting());
     log.LogRecord(0, image);
-    now += TaaBufferLogArray::kMaxAgeMs;
+    advance(TaaBufferLogArray::kMaxAgeMs);
     EXPECT_FALSE(log.NeedsWriting()) << "exactly as old as allowed";
-    ++now;
+    advance(1);
     EXPECT_TRUE(log.NeedsWriting()) << "older";
   }
   {
-    TaaBufferLogArray log(file, 0, kLength, clock, gauge);
+    TaaBufferLogArray log(file, 0, kLength, env);
     for (int64_t r = 0; r < 10; ++r) log.LogRecord(r, image);
     EXPECT_FALSE(log.NeedsWriting()) << "copies of exactly the bytes allowed";
     log.LogRecord(0, image);
@@ -263,18 +267,18 @@ TEST(BufferLogTest, WritesOutWhenTooOldTooLongOrTooLarge) {
     log.LogRecord(10, image);
     EXPECT_TRUE(log.NeedsWriting()) << "more";
     // The memory left is looked up again once the last look is old enough.
-    memory = 20 * 1000;
-    now += TaaBufferLogArray::kMaxAgeMs - 1;
+    env.SetAvailableMemory(20 * 1000);
+    advance(TaaBufferLogArray::kMaxAgeMs - 1);
     EXPECT_TRUE(log.NeedsWriting());
     log.Clear();
     log.LogRecord(0, image);
     for (int64_t r = 1; r <= 20; ++r) log.LogRecord(r, image);
-    now += 1;
+    advance(1);
     EXPECT_FALSE(log.NeedsWriting()) << "the new limit holds";
   }
   {
-    memory = UINT64_MAX;
-    TaaBufferLogArray log(file, 0, kLength, clock, gauge);
+    env.SetAvailableMemory(UINT64_MAX);
+    TaaBufferLogArray log(file, 0, kLength, env);
     for (int64_t r = 0; r + 1 < static_cast<int64_t>(TaaBufferLogArray::kMaxCount); ++r) log.LogRecord(r, image);
     EXPECT_FALSE(log.NeedsWriting()) << "one entry short of the count";
     log.LogRecord(TaaBufferLogArray::kMaxCount, image);
@@ -498,6 +502,51 @@ TEST_F(DiskTableTest, AFlushWithoutChangesWritesNothing) {
   ReadBack(Table, 1);
   Table.CloseTable();
   EXPECT_EQ(ReadFileBytes(DatPath()), closed);
+}
+
+// Opening a table for writing and closing it without a change writes
+// nothing: in a folder every byte of its files stays; in a database file the
+// content and size of every inner file stay (the container stamps the
+// last-access time of each inner file a writer opens, nothing more).
+TEST(CleanOpenTest, OpeningForWritingAndClosingChangesNoByte) {
+  for (const bool databaseFile : {false, true}) {
+    SCOPED_TRACE(databaseFile ? "database file" : "folder");
+    TTempDir dir;
+    const std::string name = databaseFile ? dir.File("db.edb") : dir.Path().string();
+    CreateNotedTable(name, databaseFile);
+    auto contents = [&] {
+      std::map<std::string, TBytes> files;
+      if (!databaseFile) {
+        for (const auto& file : std::filesystem::directory_iterator(dir.Path()))
+          files[file.path().filename().string()] = ReadFileBytes(file.path().string());
+        return files;
+      }
+      TESingleFileSystem container(name, kOpenReadOnly);
+      for (const char* inner : {"T.dat", "T.idx", "T.bif", "T.bdf"}) {
+        const int32_t handle = container.FileOpen(inner, kFileOpenRead);
+        EXPECT_GE(handle, 0) << inner;
+        TBytes bytes(static_cast<size_t>(std::max<int64_t>(container.FileSeek(handle, 2, 0), 0)));
+        container.FileSeek(handle, 0, 0);
+        bytes.resize(static_cast<size_t>(container.FileRead(handle, bytes.data(), static_cast<int64_t>(bytes.size()))));
+        container.FileClose(handle);
+        files[inner] = bytes;
+      }
+      files["size"] = TBytes(static_cast<size_t>(std::filesystem::file_size(name)));
+      return files;
+    };
+    const std::map<std::string, TBytes> before = contents();
+    {
+      TEasyDatabaseManager db(name);
+      TEasyDataManager table("T", db);
+      ASSERT_EQ(table.OpenTable(), otOk);
+      ASSERT_FALSE(table.ReadOnly());
+      if (!databaseFile) EXPECT_TRUE(contents() == before) << "after the open";
+      EXPECT_EQ(NotedIDs(table), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+      table.CloseTable();
+    }
+    TPFSManager::Instance().ClosePhysESFS(name);
+    EXPECT_TRUE(contents() == before) << "after the close";
+  }
 }
 
 TEST_F(DiskTableTest, TheLogWritesItselfOutWhenItGrowsLong) {

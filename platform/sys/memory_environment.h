@@ -1,0 +1,42 @@
+// TMemoryEnvironment: an environment whose files are blocks of memory, for
+// tests: nothing touches the disk, the clock moves only when told, the free
+// memory is what the test says, and a capacity makes the "disk" fill up, so
+// that a write beyond it fails as a full disk does.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "platform/sys/environment.h"
+
+class TMemoryEnvironment : public TEnvironment {
+public:
+  TMemoryEnvironment();
+  ~TMemoryEnvironment() override;
+
+  std::unique_ptr<TEnvFile> OpenFile(const std::string& path, TOpenMode mode) override;
+  bool FileExists(const std::string& path) override;
+  bool FileWritable(const std::string& path) override;
+  bool RenameFile(const std::string& from, const std::string& to) override;
+  bool LinkFile(const std::string& from, const std::string& to) override;
+  bool RemoveFile(const std::string& path) override;
+  std::vector<std::string> FileNames(const std::string& directory) override;
+  uint64_t TickCount() const override;
+  uint64_t AvailableMemory() const override;
+  int64_t FreeDiskSpace(const std::string& path) override;
+
+  void SetTickCount(uint64_t ticks);
+  void SetAvailableMemory(uint64_t bytes);
+  // The bytes all files together may hold; none: no limit.
+  void SetCapacity(std::optional<int64_t> bytes);
+  // A file marked read-only opens for reading only.
+  void SetReadOnly(const std::string& path, bool readOnly);
+
+  // The shared state of the environment, which its open files keep alive.
+  struct TState;
+
+private:
+  std::shared_ptr<TState> FState;
+};
