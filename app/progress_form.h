@@ -7,6 +7,8 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/sys/clock.h"
@@ -34,7 +36,7 @@ public:
   std::vector<QPointer<QWidget>> EWindowList;
   QPointer<QWidget> EActiveWindow;
   // The tick count the half-second close is measured with.
-  TClock Clock = GetTickCount;
+  std::function<uint64_t()> Clock = GetTickCount;
 
   void SetIndicator(int value);
 
