@@ -453,13 +453,17 @@ TEST_F(ContainerRebuildTest, Refusals) {
     EXPECT_FALSE(fs.ChangeEncryption("nova", "", ""));
     EXPECT_EQ(log, "");
   }
+  EXPECT_TRUE(ReadFile(Name()) == before);
   {
+    // Opening an inner file for writing notes its access time in the
+    // directory, so only the files' contents must stay as they were.
     TESingleFileSystem fs(Name(), kOpenReadWrite);
     const int32_t h = fs.FileOpen(kPagedFile, kFileOpenRead);
     ASSERT_GE(h, 0);
     EXPECT_FALSE(fs.Repair(log, false));
     EXPECT_EQ(log.rfind(kCritical, 0), 0u) << log;
     fs.FileClose(h);
+    ExpectContent(fs);
   }
   {
     TESingleFileSystem fs(FDir.File("memory.edb"), kOpenCreate, {}, {}, {}, true);
@@ -467,7 +471,6 @@ TEST_F(ContainerRebuildTest, Refusals) {
     EXPECT_FALSE(fs.Repair(log, false));
     EXPECT_EQ(log.rfind(kCritical, 0), 0u) << log;
   }
-  EXPECT_TRUE(ReadFile(Name()) == before);
   EXPECT_TRUE(Leftovers().empty());
 }
 
