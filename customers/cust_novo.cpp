@@ -67,7 +67,7 @@ void SetList(QComboBox* box, std::vector<std::string> entries, bool sorted) {
 
 }  // namespace
 
-TCustNovo::TCustNovo(TDataSource& source, QWidget* parent) : QDialog(parent), FSource(source) {
+TCustNovo::TCustNovo(TDataSource& source, QWidget* parent) : TCustomerDialog(source, parent) {
   setWindowTitle("Cliente Novo");
   BuildBoxes();
   BuildSaveOrder();
@@ -335,17 +335,4 @@ void TCustNovo::Button1Click() {
   query.Post();
   query.First();
   accept();
-}
-
-void TCustNovo::Button2Click() {
-  FSource.DataSet()->Cancel();
-  QDialog::reject();
-}
-
-void TCustNovo::reject() {
-  try {
-    Button2Click();
-  } catch (...) {
-    ShowCurrentException();
-  }
 }

@@ -9,12 +9,12 @@
 // typed is lost. Controls keep their designer names.
 #pragma once
 
-#include <QDialog>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "customers/customer_dialog.h"
 #include "customers/date_box.h"
 #include "customers/number_box.h"
 #include "platform/ui/db_controls.h"
@@ -25,7 +25,7 @@ class QPushButton;
 class TDataSource;
 class TField;
 
-class TCustNovo : public QDialog {
+class TCustNovo : public TCustomerDialog {
 public:
   // source: the register's data source, whose dataset the window fills.
   explicit TCustNovo(TDataSource& source, QWidget* parent = nullptr);
@@ -50,12 +50,9 @@ public:
 
   void RadioGroup1Click();
   void Button1Click();
-  void Button2Click();
 
 protected:
   void showEvent(QShowEvent* event) override;
-  // Escape or closing the window drops the new row, as "Cancela" does.
-  void reject() override;
 
 private:
   // One row of the save order: the column and how its box's value is set.
@@ -69,6 +66,5 @@ private:
   // which, and the box gets the focus. False when every box reads.
   bool AllBoxesReadable();
 
-  TDataSource& FSource;
   std::vector<TCopy> FSaveOrder;
 };

@@ -17,7 +17,7 @@ constexpr char kPensioner[] = "PENSIONISTA";
 }  // namespace
 
 TFormEditaCli::TFormEditaCli(TDataSource& source, QWidget* parent)
-    : QDialog(parent), TCustomerBoxes(source, this), FSource(source) {
+    : TCustomerDialog(source, parent), TCustomerBoxes(source, this) {
   setWindowTitle(QString::fromUtf8("Alteração de Cliente"));
   DBRadioGroup1->OnClick = [this](int index) { DBRadioGroup1Click(index); };
   JvDateEdit3 = new TDateBox(TDateBox::Today, this);
@@ -63,17 +63,4 @@ void TFormEditaCli::Button1Click() {
     query.FieldByName("SERPENS").SetAsString(AnsiOf(DBComboBox3->currentText()));
   query.Post();
   accept();
-}
-
-void TFormEditaCli::Button2Click() {
-  FSource.DataSet()->Cancel();
-  QDialog::reject();
-}
-
-void TFormEditaCli::reject() {
-  try {
-    Button2Click();
-  } catch (...) {
-    ShowCurrentException();
-  }
 }

@@ -8,16 +8,16 @@
 // designer names.
 #pragma once
 
-#include <QDialog>
 #include <filesystem>
 
 #include "customers/customer_boxes.h"
+#include "customers/customer_dialog.h"
 #include "customers/date_box.h"
 
 class QPushButton;
 class TDataSource;
 
-class TFormEditaCli : public QDialog, public TCustomerBoxes {
+class TFormEditaCli : public TCustomerDialog, public TCustomerBoxes {
 public:
   // source: the register's data source, whose current row the window edits.
   explicit TFormEditaCli(TDataSource& source, QWidget* parent = nullptr);
@@ -29,13 +29,7 @@ public:
   void FormShow();
   void DBRadioGroup1Click(int index);
   void Button1Click();
-  void Button2Click();
 
 protected:
   void showEvent(QShowEvent* event) override;
-  // Escape or closing the window drops the changes, as "Cancela" does.
-  void reject() override;
-
-private:
-  TDataSource& FSource;
 };
