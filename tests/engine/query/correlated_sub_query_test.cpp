@@ -106,13 +106,7 @@ TEST_F(TQueryTest, CorrelatedSubQueryFailures) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Sql);
     auto query = NewQuery(c.Sql);
-    int32_t native = 0;
-    try {
-      query->Open();
-    } catch (const ETblException& e) {
-      native = e.NativeError();
-    }
-    EXPECT_EQ(native, c.Native);
+    EXPECT_EQ(NativeErrorOf([&] { query->Open(); }), c.Native);
     EXPECT_FALSE(query->Active());
   }
 }

@@ -16,6 +16,7 @@
 #include "engine/sql/expr/etbl_value_convert.h"
 #include "platform/db/field.h"
 #include "platform/sys/temp_dir.h"
+#include "tests/engine/sql/sql_test_support.h"
 
 class TQueryTest : public ::testing::Test {
 protected:

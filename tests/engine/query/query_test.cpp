@@ -20,15 +20,6 @@ std::vector<std::string> Sorted(std::vector<std::string> rows) {
   return rows;
 }
 
-int32_t NativeErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ETblException& e) {
-    return e.NativeError();
-  }
-  return 0;
-}
-
 // ---------------------------------------------------------------- live results
 
 TEST_F(TQueryTest, RegisterShapesAreLiveEditableViewsOfTheTable) {

@@ -14,15 +14,6 @@
 
 namespace {
 
-int32_t NativeErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ETblException& e) {
-    return e.NativeError();
-  }
-  return 0;
-}
-
 // ---------------------------------------------------------------- row changes
 
 struct TRowChangeCase {
