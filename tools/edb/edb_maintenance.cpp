@@ -34,11 +34,29 @@
 
 namespace {
 
-// Rebuilds the container, appending its findings to log.
-bool Rebuild(TESingleFileSystem& fs, bool deleteDamaged, std::string& log) {
-  const bool done = fs.Repair(log, deleteDamaged);
-  if (!done && fs.LastError() != 0) std::fprintf(stderr, "error code %d\n", fs.LastError());
-  return done;
+// What a compaction that did not go through did to the file, for the
+// operator: a plain sentence, then the rebuild's code for the record.
+std::string CompactionFailure(int32_t code) {
+  std::string what;
+  switch (code) {
+    case kErrRepairNoBuffer:
+      what = "the file was left as it was: there is not enough memory for the copy";
+      break;
+    case kErrRepairReplace:
+      what = "the file was left as it was: another program writes it, or the rebuilt file could not take its name";
+      break;
+    case kErrRepairUnsaved:
+      what = "the file was left as it was: the files listed above cannot be saved (edb repair --drop-damaged "
+             "gives them up)";
+      break;
+    case kErrRepairDamaged:
+      what = "the file was rebuilt, but the damage listed above could not be undone: run edb check to see what "
+             "was lost";
+      break;
+    default:
+      what = "the file could not be compacted";
+  }
+  return what + " (error code " + std::to_string(code) + ")";
 }
 
 // The bytes of the database file, all its parts.
@@ -108,9 +126,10 @@ int EdbCompact(const TCommandLine& line) {
   std::unique_ptr<TESingleFileSystem> fs = OpenForWriting(line);
   const int64_t before = FileBytes(*fs);
   std::string log;
-  const bool done = Rebuild(*fs, false, log);
+  const bool done = fs->Repair(log, false);
   std::fputs(AnsiToUtf8(log).c_str(), stdout);
   PrintSizes(before, FileBytes(*fs));
+  if (!done) std::fprintf(stderr, "edb compact: %s\n", CompactionFailure(fs->LastError()).c_str());
   return done ? 0 : 1;
 }
 

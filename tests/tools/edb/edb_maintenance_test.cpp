@@ -319,7 +319,9 @@ TEST_F(EdbDamagedCompactionTest, AFlippedBitInATablePage) {
   const TRun run = Edb("compact db.edb");
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(LogOf(run.Out), "File \"\\SOLVARIS.dat\": bytes 20320-24383 cannot be read and are replaced by zeros.\r\n");
-  EXPECT_NE(run.Err.find("error code -19"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("edb compact: the file was rebuilt, but the damage listed above could not be undone"),
+            std::string::npos)
+      << run.Err;
   EXPECT_FALSE(Leftover());
 
   check = Edb("check db.edb");
