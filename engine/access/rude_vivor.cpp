@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 
 #include "engine/access/easy_database.h"
 #include "engine/access/easy_database_handle.h"
@@ -17,6 +18,31 @@
 
 namespace {
 
+// The data manager takes the store of a table's files from the datasets
+// connected to it. A closed dataset connects for the length of an operation
+// on the whole table, so that an in-memory one creates, deletes or empties
+// the table's in-memory copy and leaves the stored table alone.
+class TConnectedForOperation {
+public:
+  TConnectedForOperation(std::shared_ptr<TEasyDataManager> manager, const TRudeVivor& table, bool inMemory)
+      : FManager(std::move(manager)), FTable(&table) {
+    FManager->ConnectDataset({FTable, inMemory, false, nullptr});
+  }
+  ~TConnectedForOperation() {
+    try {
+      FManager->DisconnectDataset(FTable);
+    } catch (const std::exception&) {
+    }
+  }
+  TConnectedForOperation(const TConnectedForOperation&) = delete;
+  TConnectedForOperation& operator=(const TConnectedForOperation&) = delete;
+
+  TEasyDataManager* operator->() const { return FManager.get(); }
+
+private:
+  std::shared_ptr<TEasyDataManager> FManager;
+  const TRudeVivor* FTable;
+};
 
 // The column types a table can store.
 const TFieldType kSupportedFieldTypes[] = {ftString,   ftSmallint, ftInteger, ftWord,    ftBoolean,
@@ -47,7 +73,7 @@ void TRudeVivor::CreateTable() {
     if (field.FieldKind == fkData && FieldDefs().IndexOf(field.FieldName) < 0)
       FieldDefs().Add(field.FieldName, field.DataType(), field.Size(), field.Required);
   }
-  std::shared_ptr<TEasyDataManager> manager = TableManager();
+  TConnectedForOperation manager(TableManager(), *this, FInMemory);
   manager->SetPassword(Password);
   manager->SetEncrypted(Encrypted);
   manager->SetBlobCompression(BLOBCompression);
@@ -65,7 +91,7 @@ void TRudeVivor::DeleteTable() {
   TSessionLock lock(LockingSession());
   TTableOperation operation(*this, dbfDeleting);
   CheckTableNotBusy("DeleteTable");
-  TableManager()->DeleteTable();
+  TConnectedForOperation(TableManager(), *this, FInMemory)->DeleteTable();
 }
 
 void TRudeVivor::EmptyTable() {
@@ -78,7 +104,7 @@ void TRudeVivor::EmptyTable() {
   }
   TTableOperation operation(*this, dbfTableOperation);
   CheckTableNotBusy("EmptyTable");
-  std::shared_ptr<TEasyDataManager> manager = TableManager();
+  TConnectedForOperation manager(TableManager(), *this, FInMemory);
   if (manager->OpenTable() != otOk) throw Exception("TEasyDataset.OpenTable - table \"" + TableName() + "\" does not exist.");
   manager->EmptyTable();
   manager->CloseTable();

@@ -13,6 +13,7 @@
 #include "engine/query/easy_ao_table_expr.h"
 #include "engine/query/easy_ao_union.h"
 #include "engine/query/easy_query.h"
+#include "engine/query/sub_query.h"
 #include "engine/sql/command/easy_sql_select.h"
 #include "engine/sql/command/easy_sql_union.h"
 #include "platform/text/ansi.h"
@@ -65,39 +66,10 @@ std::unique_ptr<TEasyAO> BuildReference(const TETblTableReference& reference, TE
   }
   auto join = std::make_unique<TEasyAOJoin>(query, std::move(left), std::move(right), reference.JoinType,
                                             std::move(fields1), std::move(fields2));
+  if (query.OuterRow().AO) BindOuterColumns(on, *join, query);
   ApplyFilterParts(*join, on);
   if (on) throw ETblException(1069, "", {ConditionText(*on)});
   return join;
-}
-
-// A sub-query's column references that none of its own tables has read the
-// current row of the query around it, or of the one around that: they
-// become constants of that row's values, and every sub-query on the way
-// counts as correlated, run again for every row of the query around it.
-void BindOuterColumns(TETblExprNodePtr& node, TEasyAO& tree, TEasyQuery& query) {
-  if (!node) return;
-  const auto* field = dynamic_cast<const TETblExprNodeField*>(node.get());
-  if (!field) {
-    if (auto* subQuery = dynamic_cast<TETblExprNodeSubQuery*>(node.get()))
-      BindOuterColumns(subQuery->FSourceNode, tree, query);
-    for (TETblExprNodePtr& child : node->Children) BindOuterColumns(child, tree, query);
-    return;
-  }
-  if (tree.FieldExists(field->FieldName, field->TableName, false) > 0) return;
-  std::vector<TEasyQuery*> passed;
-  for (TEasyQuery* level = &query; TEasyAO* outer = level->OuterRow().AO; level = &outer->Query()) {
-    passed.push_back(level);
-    std::vector<int> numbers;
-    const int count = outer->FieldExists(field->FieldName, field->TableName, false, &numbers);
-    if (count == 0) continue;
-    if (count > 1) return;  // ambiguous: left to fail where it stands
-    TETblDataValue value;
-    outer->GetFieldValue(numbers[0], value);
-    if (value.IsNull) value.SetNull(outer->FieldType(numbers[0]));
-    node = std::make_unique<TETblExprNodeConst>(std::move(value));
-    for (TEasyQuery* inner : passed) inner->OuterRow().Read = true;
-    return;
-  }
 }
 
 // The column an ORDER BY item names: a result column's name, else a column
@@ -151,8 +123,13 @@ std::unique_ptr<TEasyAO> BuildSelect(const TEasySQLSelect& select, TEasyQuery& q
   const auto isAggregate = [](const TETblSelectListItem& item) { return item.IsExpression && item.ValueExpr->IsAggregated(); };
   const bool grouping = !select.GroupByFields.Items.empty() ||
                         (!select.AllFields && std::any_of(select.SelectList.begin(), select.SelectList.end(), isAggregate));
-  const bool computed = std::any_of(select.SelectList.begin(), select.SelectList.end(),
-                                    [](const TETblSelectListItem& item) { return item.IsExpression; });
+  // A plain column that only the query around has is computed: a constant
+  // of that query's row.
+  const auto computedItem = [&](const TETblSelectListItem& item) {
+    return item.IsExpression || (query.OuterRow().AO && !item.AllFields &&
+                                 tree->FieldExists(item.FieldName, item.TableName, false) == 0);
+  };
+  const bool computed = std::any_of(select.SelectList.begin(), select.SelectList.end(), computedItem);
   if (!grouping && (computed || copied) && tree->IsAOTable()) tree = std::make_unique<TEasyAOTableExpr>(query, std::move(tree));
   ApplyFilterParts(*tree, where);
   if (grouping) {

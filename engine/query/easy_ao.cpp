@@ -128,15 +128,17 @@ TETblEvalDataSet* TEasyAO::BindExpression(TETblExpression& expression) {
   return this;
 }
 
-int TEasyAO::AddExpressionLink(const TETblSelectListItem& item) {
+int TEasyAO::AddExpressionLink(TETblExprNodePtr root, const std::string& name) {
+  // In a sub-query, the columns of the query around are constants of its row.
+  if (FQuery.OuterRow().AO) BindOuterColumns(root, *this, FQuery);
   TETblFieldLink link;
   link.IsExpression = true;
-  link.Expr = std::make_shared<TETblExpression>(item.ValueExpr->RootNode()->Clone());
+  link.Expr = std::make_shared<TETblExpression>(std::move(root));
   link.ExprContext = BindExpression(*link.Expr);
   link.FieldType = link.Expr->GetDataType();
   link.FieldSize = link.Expr->GetDataSize();
   link.IsAggregate = link.Expr->IsAggregated();
-  link.FieldName = item.Pseudonym.empty() ? "Expr" + std::to_string(RandomNumber()) : item.Pseudonym;
+  link.FieldName = name.empty() ? "Expr" + std::to_string(RandomNumber()) : name;
   FFieldLinks.push_back(std::move(link));
   return static_cast<int>(FFieldLinks.size()) - 1;
 }
@@ -159,11 +161,17 @@ void TEasyAO::SetResultFields(const TEasySQLSelect& select) {
   }
   for (const TETblSelectListItem& item : select.SelectList) {
     if (item.IsExpression) {
-      AddResultField(AddExpressionLink(item), item.Pseudonym);
+      AddResultField(AddExpressionLink(item.ValueExpr->RootNode()->Clone(), item.Pseudonym), item.Pseudonym);
       continue;
     }
     std::vector<int> numbers;
     const int count = FieldExists(item.AllFields ? "*" : item.FieldName, item.TableName, true, &numbers);
+    if (count == 0 && !item.AllFields)
+      if (TETblExprNodePtr outer = OuterColumn(FQuery, item.FieldName, item.TableName)) {
+        const std::string name = item.Pseudonym.empty() ? item.FieldName : item.Pseudonym;
+        AddResultField(AddExpressionLink(std::move(outer), name), item.Pseudonym);
+        continue;
+      }
     const std::string shown = (item.TableName.empty() ? "" : item.TableName + ".") + (item.AllFields ? "*" : item.FieldName);
     if (count == 0) throw ETblException(33, "", {shown});
     if (item.AllFields) {

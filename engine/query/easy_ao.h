@@ -139,8 +139,9 @@ protected:
   virtual TETblEvalDataSet* BindExpression(TETblExpression& expression);
   // Adds the columns of a child, hidden.
   void AddChildLinks(TEasyAO& child);
-  // Adds a computed column for a select-list expression; returns its number.
-  int AddExpressionLink(const TETblSelectListItem& item);
+  // Adds a computed column for a select-list expression, named name (none:
+  // "Expr" and a number); returns its number.
+  int AddExpressionLink(TETblExprNodePtr root, const std::string& name);
   void AddResultField(int fieldNo, const std::string& alias);
   // The temporary table of the result: with shown (the root's, and one for
   // INTO) the visible columns in result order under their names, otherwise

@@ -1,11 +1,13 @@
 // Sub-queries: the query is run and the first column of its rows kept, so
 // that an IN test against it is a walk over values in memory; a correlated
-// one is run again for each outer row.
+// one is run again for each outer row, its outer columns (in any clause)
+// becoming constants of that row while its tree is built.
 #include "engine/query/sub_query.h"
 
 #include <vector>
 
 #include "engine/access/rude_vivor.h"
+#include "engine/errors/etbl_exception.h"
 #include "engine/query/easy_ao.h"
 #include "engine/query/easy_query.h"
 #include "engine/sql/expr/etbl_value_compare.h"
@@ -74,4 +76,34 @@ int32_t QueryLastAutoInc(TEasyQuery& owner, const std::string& tableName, const 
   table.Password = password;
   table.Open();
   return table.DataManager()->TableHeader().sequenceValue;
+}
+
+TETblExprNodePtr OuterColumn(TEasyQuery& query, const std::string& fieldName, const std::string& tableName) {
+  std::vector<TEasyQuery*> passed;
+  for (TEasyQuery* level = &query; TEasyAO* outer = level->OuterRow().AO; level = &outer->Query()) {
+    passed.push_back(level);
+    std::vector<int> numbers;
+    const int count = outer->FieldExists(fieldName, tableName, false, &numbers);
+    if (count == 0) continue;
+    if (count > 1) throw ETblException(1054, "", {(tableName.empty() ? "" : tableName + ".") + fieldName});
+    TETblDataValue value;
+    outer->GetFieldValue(numbers[0], value);
+    if (value.IsNull) value.SetNull(outer->FieldType(numbers[0]));
+    for (TEasyQuery* inner : passed) inner->OuterRow().Read = true;
+    return std::make_unique<TETblExprNodeConst>(std::move(value));
+  }
+  return nullptr;
+}
+
+void BindOuterColumns(TETblExprNodePtr& node, TEasyAO& tree, TEasyQuery& query) {
+  if (!node) return;
+  const auto* field = dynamic_cast<const TETblExprNodeField*>(node.get());
+  if (!field) {
+    if (auto* subQuery = dynamic_cast<TETblExprNodeSubQuery*>(node.get()))
+      BindOuterColumns(subQuery->FSourceNode, tree, query);
+    for (TETblExprNodePtr& child : node->Children) BindOuterColumns(child, tree, query);
+    return;
+  }
+  if (tree.FieldExists(field->FieldName, field->TableName, false) > 0) return;
+  if (TETblExprNodePtr value = OuterColumn(query, field->FieldName, field->TableName)) node = std::move(value);
 }

@@ -285,7 +285,7 @@ TETblExprNodePtr TETblExpression::BooleanTest() {
 }
 
 TETblExprNodePtr TETblExpression::BooleanPrimary() {
-  if (!AtKind(tktLeftParenthesis)) return Predicate();
+  if (!AtKind(tktLeftParenthesis) || AtSubQueryOperand()) return Predicate();
   TNestingGuard nesting(*this);
   GetNextToken();
   TETblExprNodePtr condition = SearchCondition();
@@ -835,6 +835,44 @@ TETblExprNodePtr TETblExpression::DatePartFunction() {
 // Sub-queries
 
 bool TETblExpression::AtSubQuery() const { return AtKind(tktLeftParenthesis) && NextIs(rwSELECT); }
+
+// A "(" where a condition starts opens a group of conditions, unless it
+// holds a sub-query that is a value: "(select ...)" itself, and
+// "((select ...))" when an operand goes on after its closing parenthesis,
+// as in "((select count(*) from t)) > 0" but not "((select ...) > 0)".
+// Other parenthesised values stay groups. The cursor does not move.
+bool TETblExpression::AtSubQueryOperand() {
+  if (AtSubQuery()) return true;
+  const int32_t start = GetCurrentTokenNo();
+  while (AtKind(tktLeftParenthesis)) GetNextToken();
+  bool operand = false;
+  if (At(rwSELECT)) {
+    SetCurrentTokenNo(start);
+    GetNextToken();
+    // On to the token after the parenthesis that closes the first one.
+    for (int depth = 1; depth > 0 && !AtKind(tktNone); GetNextToken()) {
+      if (AtKind(tktLeftParenthesis)) ++depth;
+      if (AtKind(tktRightParenthesis)) --depth;
+    }
+    operand = ContinuesOperand();
+  }
+  SetCurrentTokenNo(start);
+  return operand;
+}
+
+// Whether the token goes on with the operand before it: an operator of a
+// value expression, a comparison, [NOT] LIKE, BETWEEN or IN, IS [NOT] NULL.
+// Moves the cursor.
+bool TETblExpression::ContinuesOperand() {
+  if (FindOperator(kComparisons, Token) != doUNDEFINED || FindOperator(kMultiplicatives, Token) != doUNDEFINED ||
+      AtSymbol("+") || AtSymbol("-") || AtSymbol("||"))
+    return true;
+  if (At(rwNOT) || At(rwLIKE) || At(rwBETWEEN) || At(rwIN)) return true;
+  if (!At(rwIS)) return false;
+  GetNextToken();
+  if (At(rwNOT)) GetNextToken();
+  return At(rwNULL);
+}
 
 std::string TETblExpression::SubQueryText() {
   // The sub-query is parsed on its own only when it runs. Its parentheses

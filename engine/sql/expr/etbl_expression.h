@@ -103,6 +103,8 @@ private:
 
   // Sub-queries: "(" SELECT ... ")", kept as rebuilt text.
   bool AtSubQuery() const;
+  bool AtSubQueryOperand();
+  bool ContinuesOperand();
   std::string SubQueryText();
 
   // Token tests and movement.

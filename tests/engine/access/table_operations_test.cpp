@@ -1,7 +1,7 @@
 // Tests of the table component's operations on a table as a whole: rename
-// and copy, keeping a table in memory and saving it back, repair,
-// restructure (also one cut short during its swap), declaring and deleting
-// indexes, and the questions about the table.
+// and copy, keeping a table in memory (created, emptied and deleted there)
+// and saving it back, repair, restructure (also one cut short during its
+// swap), declaring and deleting indexes, and the questions about the table.
 #include <algorithm>
 #include <functional>
 
@@ -124,6 +124,45 @@ TEST_F(TTableOperationsTest, ChangesInMemoryStayOutOfTheStoredTableUntilSaved) {
   table->Close();
   table->SetInMemory(false);
   EXPECT_FALSE(table->Active());
+  table->Open();
+  EXPECT_EQ(Codes(*table), "123456");
+}
+
+TEST_F(TTableOperationsTest, AnInMemoryTableIsCreatedEmptiedAndDeletedInMemory) {
+  auto table = Table("KEPT");
+  table->SetInMemory(true);
+  table->FieldDefs().Add("CODIGO", ftInteger, 0, true);
+  table->FieldDefs().Add("NOME", ftString, 20);
+  table->FieldDefs().Add("VALOR", ftCurrency);
+  // Creating it again starts it afresh.
+  for (int round = 0; round < 2; ++round) {
+    table->CreateTable();
+    EXPECT_TRUE(table->Exists());
+    table->Open();
+    AddRow(*table, 1, "Ana");
+    EXPECT_EQ(Codes(*table), "1") << round;
+    table->Close();
+  }
+  // Nothing of it is in the database file.
+  EXPECT_FALSE(Table("KEPT")->Exists());
+  table->EmptyTable();
+  table->Open();
+  EXPECT_EQ(Codes(*table), "");
+  table->Close();
+  table->DeleteTable();
+  EXPECT_FALSE(table->Exists());
+  EXPECT_ANY_THROW(table->Open());
+}
+
+TEST_F(TTableOperationsTest, EmptyingAStoredTableInMemoryLeavesTheStoredRows) {
+  AddSampleRows();
+  auto table = Table("CUSTOMERS");
+  table->SetInMemory(true);
+  table->EmptyTable();
+  table->Open();
+  EXPECT_EQ(Codes(*table), "");
+  table->Close();
+  table->SetInMemory(false);
   table->Open();
   EXPECT_EQ(Codes(*table), "123456");
 }

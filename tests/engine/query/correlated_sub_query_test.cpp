@@ -1,6 +1,7 @@
 // Tests of correlated sub-queries: a sub-query whose column references its
 // own tables lack reads them from the outer query's current row, and is run
-// again for every outer row: in conditions, joins, grouping and computed columns.
+// again for every outer row: in conditions, joins, grouping and computed
+// columns, and in the sub-query's own select list and join conditions.
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -58,9 +59,40 @@ TEST_F(TQueryTest, CorrelatedSubQueriesReadTheOuterRow) {
       {"select NOME from CUSTOMERS c where exists (select * from ORDERS o where c.CODIGO in (select CODIGO from "
        "ORDERS p where p.QTD > 4))",
        {"Carla"}},
+      // A scalar sub-query at the start of the condition, also inside
+      // further parentheses.
+      {"select NOME from CUSTOMERS c where (select count(*) from ORDERS o where o.CODIGO = c.CODIGO) > 0",
+       {"Ana", "Carla"}},
+      {"select NOME from CUSTOMERS c where (select count(*) from ORDERS o where o.CODIGO = c.CODIGO) = c.CODIGO - 2",
+       {"Bruno", "Carla"}},
+      {"select NOME from CUSTOMERS c where ((select count(*) from ORDERS o where o.CODIGO = c.CODIGO)) > 1",
+       {"Ana"}},
+      {"select NOME from CUSTOMERS c where ((select count(*) from ORDERS o where o.CODIGO = c.CODIGO) = 0 "
+       "or CODIGO = 1) and CIDADE = 'Natal'",
+       {"Bruno", "Mario"}},
       // A computed column.
       {"select NOME, (select sum(QTD) from ORDERS o where o.CODIGO = c.CODIGO) from CUSTOMERS c where CODIGO < 4",
        {"Ana|3", "Bruno|NULL", "Carla|5"}},
+      // The outer row in the sub-query's select list: in an expression, in
+      // an aggregate's expression, and as a plain column.
+      {"select NOME, (select count(*) + c.CODIGO from ORDERS o where o.CODIGO = c.CODIGO) from CUSTOMERS c "
+       "where CODIGO < 4",
+       {"Ana|3", "Bruno|2", "Carla|4"}},
+      {"select NOME, (select max(QTD * c.CODIGO) from ORDERS o where o.CODIGO = c.CODIGO) from CUSTOMERS c "
+       "where CODIGO < 4",
+       {"Ana|2", "Bruno|NULL", "Carla|15"}},
+      {"select o.ITEM, (select o.QTD from CUSTOMERS c where c.CODIGO = o.CODIGO) from ORDERS o where CODIGO < 9",
+       {"caneta|2", "lapis|1", "borracha|5"}},
+      {"select NOME, (select c.CIDADE as C from ORDERS o where o.ITEM = 'borracha') from CUSTOMERS c",
+       {"Ana|Recife", "Bruno|Natal", "Carla|Recife", "Marta|NULL", "Mario|Natal"}},
+      {"select NOME from CUSTOMERS c where 'Ana' in (select c.NOME from ORDERS o)", {"Ana"}},
+      // The outer row in the ON condition of a join inside the sub-query.
+      {"select NOME from CUSTOMERS c where exists (select * from ORDERS o inner join CUSTOMERS d "
+       "on d.CODIGO = o.CODIGO and d.CIDADE = c.CIDADE)",
+       {"Ana", "Carla"}},
+      {"select NOME, (select count(*) from ORDERS o join CUSTOMERS d on d.CODIGO = o.CODIGO and o.QTD >= c.CODIGO) "
+       "from CUSTOMERS c",
+       {"Ana|3", "Bruno|2", "Carla|1", "Marta|1", "Mario|1"}},
       // The outer row in the sub-query's HAVING condition.
       {"select NOME from CUSTOMERS c where exists (select CODIGO from ORDERS o group by CODIGO "
        "having count(*) > c.CODIGO)",
@@ -97,6 +129,17 @@ TEST_F(TQueryTest, CorrelatedSubQueryFailures) {
       // A column neither the sub-query's tables nor the outer row have.
       {"select NOME from CUSTOMERS c where exists (select * from ORDERS o where o.NOPE = c.CODIGO)", 1069},
       {"select NOME from CUSTOMERS c where exists (select * from ORDERS o where o.CODIGO = x.CODIGO)", 1069},
+      {"select NOME, (select x.CIDADE from ORDERS o) from CUSTOMERS c", 33},
+      // A name both tables of the outer row have is ambiguous there, in any
+      // clause of the sub-query.
+      {"select o.ITEM from ORDERS o, ORDERS p where o.CODIGO = p.CODIGO and exists (select * from CUSTOMERS "
+       "where NOME = ITEM)",
+       1054},
+      {"select o.ITEM, (select ITEM from CUSTOMERS where CODIGO = 1) from ORDERS o, ORDERS p "
+       "where o.CODIGO = p.CODIGO",
+       1054},
+      {"select o.ITEM, (select count(*) + QTD from CUSTOMERS) from ORDERS o, ORDERS p where o.CODIGO = p.CODIGO",
+       1054},
       // A scalar sub-query still needs exactly one row for every outer row.
       {"select NOME from CUSTOMERS c where 0 < (select QTD from ORDERS o where o.CODIGO = c.CODIGO)", 57},
       {"select NOME from CUSTOMERS c where 0 < (select QTD from ORDERS o where o.CODIGO = c.CODIGO and "

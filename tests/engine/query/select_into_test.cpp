@@ -93,8 +93,6 @@ TEST_F(TQueryTest, SelectIntoAnotherDatabaseWritesThere) {
 }
 
 TEST_F(TQueryTest, SelectIntoMemoryKeepsTheTableInMemory) {
-  // Each case its own table: replacing a table kept in memory is a matter
-  // of the table component (its memory copy outlives CreateTable).
   const struct {
     const char* Sql;
     bool QueryInMemory;
@@ -117,8 +115,22 @@ TEST_F(TQueryTest, SelectIntoMemoryKeepsTheTableInMemory) {
     query->Close();
     EXPECT_EQ(Rows(std::string("select * from memory ") + c.Table), c.Rows);
     // Nothing of it reached the database file.
-    EXPECT_EQ(Rows(std::string("select count(*) from ") + c.Table), (std::vector<std::string>{"0"}));
+    TRudeVivor stored;
+    stored.SetDatabaseName("Test");
+    stored.SetTableName(c.Table);
+    EXPECT_FALSE(stored.Exists());
   }
+}
+
+TEST_F(TQueryTest, SelectIntoMemoryAgainReplacesTheTableInMemory) {
+  const char* const cases[] = {"select NOME into memory M from CUSTOMERS where CODIGO < 3",
+                               "select CODIGO, NOME into memory M from CUSTOMERS where CODIGO > 3"};
+  Open(cases[0])->Close();
+  Open(cases[0])->Close();
+  EXPECT_EQ(Rows("select * from memory M"), (std::vector<std::string>{"Ana", "Bruno"}));
+  // Another select list makes another table.
+  Open(cases[1])->Close();
+  EXPECT_EQ(Rows("select * from memory M"), (std::vector<std::string>{"4|Marta", "5|Mario"}));
 }
 
 TEST_F(TQueryTest, ChangingInMemoryClosesTheQuery) {

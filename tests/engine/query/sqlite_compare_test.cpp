@@ -192,6 +192,17 @@ TEST_F(TSqliteCompareTest, QueriesAgreeRowForRow) {
       {"select CPF from SOLVARIS a where CPF not in (select CPF from SOLVARIS b where b.MAE = a.MAE and "
        "b.SALBRUTO > a.SALBRUTO)",
        nullptr, false},
+      // A scalar sub-query at the start of a condition; the outer row in a
+      // sub-query's select list and in the ON of its join.
+      {"select CPF from SOLVARIS a where (select count(*) from SOLVARIS b where b.CIDADE = a.CIDADE) > 3 "
+       "order by CPF",
+       nullptr, true},
+      {"select CPF, (select a.NOME from SOLVARIS b where b.CPF = a.CPF) from SOLVARIS a where UF = 'SP' "
+       "order by CPF",
+       nullptr, true},
+      {"select CPF, (select count(*) from SOLVARIS b inner join SOLVARIS d on d.CPF = b.CPF and "
+       "d.CIDADE = a.CIDADE) from SOLVARIS a where UF = 'SP' order by CPF",
+       nullptr, true},
       // ORDER BY after a query expression orders all of it.
       {"select CPF, NOME from SOLVARIS where UF = 'SP' union select CPF, NOME from SOLVARIS where SALBRUTO > 9000 "
        "order by CPF desc",

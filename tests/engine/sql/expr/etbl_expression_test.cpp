@@ -85,6 +85,32 @@ INSTANTIATE_TEST_SUITE_P(
                   "SubQueryIN NOT (SELECT b FROM t WHERE c = 'x''y' AND [d e].f > ( 1 ))\n  (a)  [field]\n"},
         TTreeCase{ekSearch, "NOT EXISTS (SELECT * FROM t)", "SubQueryExists NOT (SELECT * FROM t)\n"},
         TTreeCase{ekSearch, "EXISTS (select x.y from t)", "SubQueryExists (select x.y from t)\n"},
+        // A parenthesis that opens a SELECT is a scalar sub-query operand,
+        // also at the start of a condition and inside further parentheses;
+        // one that holds a condition stays a group.
+        TTreeCase{ekSearch, "(SELECT COUNT(*) FROM t) > 0",
+                  "Comparison doGT\n  SubQuery (SELECT COUNT ( * ) FROM t)\n  Const 0 : Integer\n"},
+        TTreeCase{ekSearch, "(SELECT b FROM t) = a", "Comparison doEQ\n  SubQuery (SELECT b FROM t)\n  (a)  [field]\n"},
+        TTreeCase{ekSearch, "a = (SELECT b FROM t)", "Comparison doEQ\n  (a)  [field]\n  SubQuery (SELECT b FROM t)\n"},
+        TTreeCase{ekSearch, "((SELECT b FROM t)) > 0",
+                  "Comparison doGT\n  SubQuery (SELECT b FROM t)\n  Const 0 : Integer\n"},
+        TTreeCase{ekSearch, "((SELECT b FROM t) * 2) <= a",
+                  "Comparison doLE\n  Arithmetic doMUL\n    SubQuery (SELECT b FROM t)\n    Const 2 : Integer\n"
+                  "  (a)  [field]\n"},
+        TTreeCase{ekSearch, "((SELECT b FROM t) > 0)",
+                  "Comparison doGT\n  SubQuery (SELECT b FROM t)\n  Const 0 : Integer\n"},
+        TTreeCase{ekSearch, "((SELECT b FROM t)) IS NOT NULL", "Boolean doISNOTNULL\n  SubQuery (SELECT b FROM t)\n"},
+        TTreeCase{ekSearch, "(SELECT b FROM t) NOT LIKE 'x%'",
+                  "Boolean doNOTLIKE\n  SubQuery (SELECT b FROM t)\n  Const 'x%' : String\n"},
+        TTreeCase{ekSearch, "NOT (SELECT b FROM t) IN (1, 2)",
+                  "Boolean doNOT\n  Boolean doIN\n    SubQuery (SELECT b FROM t)\n    Const 1 : Integer\n"
+                  "    Const 2 : Integer\n"},
+        TTreeCase{ekSearch, "((SELECT b FROM t) = 1 OR a = 1) AND (c = 1)",
+                  "Boolean doAND\n"
+                  "  Boolean doOR\n"
+                  "    Comparison doEQ\n      SubQuery (SELECT b FROM t)\n      Const 1 : Integer\n"
+                  "    Comparison doEQ\n      (a)  [field]\n      Const 1 : Integer\n"
+                  "  Comparison doEQ\n    (c)  [field]\n    Const 1 : Integer\n"},
         TTreeCase{ekSearch, "TRUE", "Const TRUE : Logical\n"},
         TTreeCase{ekSearch, "ISNULL(a)", "IsNullFunction doISNULLFUNCTION\n  (a)  [field]\n"},
         // IS TRUE / FALSE / UNKNOWN after a primary.
@@ -284,6 +310,9 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"SELECT * FROM t WHERE (a = 1) IS NOT 5", 1043},
         TErrorCase{"SELECT * FROM t WHERE (a = 1) IS NULL", 1044},
         TErrorCase{"SELECT * FROM t WHERE (a = 1 b)", 2111},
+        // A sub-query alone is no condition.
+        TErrorCase{"SELECT * FROM t WHERE (SELECT b FROM u)", 1041},
+        TErrorCase{"SELECT * FROM t WHERE ((SELECT b FROM u)) AND a = 1", 1041},
         // Value expressions and functions.
         TErrorCase{"SELECT date FROM t", 1090},
         TErrorCase{"SELECT 12a FROM t", 44},
