@@ -106,13 +106,12 @@ void TEasyDatabase::Open() {
       }
   TSessionLock lock(*FSession);
   if (IsPath(FDatabaseName) && FDatabaseFileName.empty()) FDirectory = FDatabaseName;
-  std::error_code ec;
+  TPFSManager& registry = FSession->Registry();
   if (!FDirectory.empty()) {
-    if (!fs::is_directory(FDirectory, ec))
+    if (!registry.Environment().DirectoryExists(FDirectory))
       throw Exception("TEasyDatabase.Open - Directory \"" + FDirectory + "\" doesn't exist.");
     Connect();
   } else if (!FDatabaseFileName.empty()) {
-    TPFSManager& registry = RegistryOf(FSession);
     if (!FInMemory && !registry.Environment().FileExists(FDatabaseFileName)) CreateDatabase();
     if (FInMemory && !registry.FindPFS(FDatabaseFileName, fsmESFS)) CreateDatabase();
     Connect();
@@ -228,11 +227,11 @@ void TEasyDatabase::ValidateName(const std::string& name) {
 
 bool TEasyDatabase::Exists() {
   if (FHandle) return FHandle->Files().GetExists();
-  std::error_code ec;
+  TPFSManager& registry = RegistryOf(FSession);
   if (!FDatabaseFileName.empty())
-    return FInMemory ? RegistryOf(FSession).FindPFS(FDatabaseFileName, fsmESFS) != nullptr
-                     : RegistryOf(FSession).Environment().FileExists(FDatabaseFileName);
-  return fs::is_directory(FDirectory.empty() ? FDatabaseName : FDirectory, ec);
+    return FInMemory ? registry.FindPFS(FDatabaseFileName, fsmESFS) != nullptr
+                     : registry.Environment().FileExists(FDatabaseFileName);
+  return registry.Environment().DirectoryExists(FDirectory.empty() ? FDatabaseName : FDirectory);
 }
 
 bool TEasyDatabase::Encrypted() {

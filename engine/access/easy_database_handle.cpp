@@ -38,21 +38,28 @@ void OpenContainer(TEasyDatabaseManager& files) {
 
 }  // namespace
 
-TEasyDatabaseHandle::TEasyDatabaseHandle(std::string key, TEasySessionManager* sessionManager)
+TEasyDatabaseHandle::TEasyDatabaseHandle(std::string key, TEasySessionManager* sessionManager,
+                                         TPFSManager& registry)
     : FDatabaseName(std::move(key)),
-      bDatabaseFile(TEasyDatabaseManager::DefaultStoreModeOf(FDatabaseName) == fsmESFS),
+      FRegistry(registry),
+      bDatabaseFile(TEasyDatabaseManager::DefaultStoreModeOf(FDatabaseName, registry.Environment()) == fsmESFS),
       FSMHandle(sessionManager) {}
 
 TEasyDatabaseHandle& TEasyDatabaseHandle::Connect(TEasyDatabase& database) {
   std::lock_guard lock(TEasySessionList::Instance().DatabaseManagerLock());
   const std::string key = KeyOf(database);
+  // Components share a handle only within one registry: another registry's
+  // database of the same name is another database (its files may be in
+  // another environment altogether).
+  TPFSManager& registry = database.Session()->Registry();
   auto& handles = OpenHandles();
   TEasyDatabaseHandle* handle = nullptr;
   for (auto it = handles.rbegin(); it != handles.rend() && !handle; ++it)
-    if (AnsiSameText((*it)->FDatabaseName, key) || (*it)->HasDatabaseName(key)) handle = it->get();
+    if (&(*it)->FRegistry == &registry && (AnsiSameText((*it)->FDatabaseName, key) || (*it)->HasDatabaseName(key)))
+      handle = it->get();
   if (!handle) {
-    handles.push_back(std::unique_ptr<TEasyDatabaseHandle>(
-        new TEasyDatabaseHandle(key, database.Session() ? database.Session()->Handle() : nullptr)));
+    handles.push_back(
+        std::unique_ptr<TEasyDatabaseHandle>(new TEasyDatabaseHandle(key, database.Session()->Handle(), registry)));
     handle = handles.back().get();
   }
   try {
@@ -70,7 +77,7 @@ void TEasyDatabaseHandle::ConnectDatabase(TEasyDatabase& database) {
     FInMemory = database.InMemory();
     if (!FFiles)
       FFiles = std::make_unique<TEasyDatabaseManager>(FDatabaseName, database.Password, database.DatabaseFileMode,
-                                                      FInMemory, FReadOnly, database.Session()->Registry());
+                                                      FInMemory, FReadOnly, FRegistry);
     FDatabaseList.push_back(&database);
     try {
       if (bDatabaseFile && !FInMemory && FFiles->GetExists()) OpenContainer(*FFiles);

@@ -45,7 +45,7 @@ public:
   bool HasDatabaseName(const std::string& name) const;
 
 private:
-  TEasyDatabaseHandle(std::string key, TEasySessionManager* sessionManager);
+  TEasyDatabaseHandle(std::string key, TEasySessionManager* sessionManager, TPFSManager& registry);
   void ConnectDatabase(TEasyDatabase& database);
   void DisconnectDatabase(TEasyDatabase& database);
   // Frees the handle when neither databases, datasets nor references are
@@ -53,6 +53,7 @@ private:
   static void CheckToDestroy(TEasyDatabaseHandle& handle);
 
   std::string FDatabaseName;
+  TPFSManager& FRegistry;  // the registry of the session that opened it
   bool bDatabaseFile;
   bool FReadOnly = false;
   bool FInMemory = false;

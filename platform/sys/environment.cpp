@@ -1,6 +1,7 @@
 // The operating system as the engine's environment: POSIX descriptors read
-// and written at offsets, open-file-description locks, the monotonic clock,
-// the kernel's memory estimate and the volume's free space.
+// and written at offsets, open-file-description locks, stat, chmod and chown,
+// folders under the system's temporary folder, the monotonic clock, the
+// kernel's memory estimate and the volume's free space.
 #include "platform/sys/environment.h"
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -112,7 +114,7 @@ public:
     const int flags = mode == TOpenMode::omRead        ? O_RDONLY
                       : mode == TOpenMode::omReadWrite ? O_RDWR
                                                        : O_RDWR | O_CREAT | O_TRUNC;
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
     if (fd < 0) return nullptr;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -148,6 +150,48 @@ public:
     for (const fs::directory_entry& entry : fs::directory_iterator(directory, ec))
       if (entry.is_regular_file(ec)) names.push_back(entry.path().filename().string());
     return names;
+  }
+  std::string ResolvedPath(const std::string& path) override {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char* target = ::realpath(path.c_str(), nullptr);
+    if (!target) return path;
+    const std::string resolved = target;
+    std::free(target);
+    return resolved;
+  }
+  std::optional<TFileStatus> FileStatus(const std::string& path) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return TFileStatus{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                       static_cast<uint64_t>(st.st_nlink), st.st_uid, st.st_gid, st.st_mode & 07777u};
+  }
+  // Only the owner's group when the owner cannot be given (a process may
+  // give a file away only with privileges).
+  bool SetOwnerAndMode(const std::string& path, const TFileStatus& status) override {
+    if (::chown(path.c_str(), status.Owner, status.Group) != 0)
+      (void)!::chown(path.c_str(), static_cast<uid_t>(-1), status.Group);
+    return ::chmod(path.c_str(), status.Mode & 07777u) == 0;
+  }
+  bool DirectoryExists(const std::string& path) override {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+  }
+  std::string NewTemporaryFolder() override {
+    std::error_code ec;
+    std::string pattern = (fs::temp_directory_path(ec) / "solvaris-tmp-XXXXXX").string();
+    if (ec || !::mkdtemp(pattern.data())) throw EInOutError("Cannot create a folder for temporary files");
+    return pattern;
+  }
+  void RemoveFolder(const std::string& path) override {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  void SyncFolder(const std::string& path) override {
+    const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
   }
   uint64_t TickCount() const override { return GetTickCount(); }
   uint64_t AvailableMemory() const override { return AvailablePhysicalMemory(); }

@@ -1,8 +1,9 @@
 // TEnvironment: everything the database engine takes from the operating
 // system, behind one interface: files by path (opened, read and written at
 // offsets, resized, synced and locked against other writers; tested for,
-// renamed, linked, removed and listed), the millisecond clock, the free
-// memory and the free disk space. SystemEnvironment() is the machine;
+// renamed, linked, removed and listed; their identity, owner and
+// permissions), folders (tested for, made for temporary files, removed,
+// synced), the millisecond clock, the free memory and the free disk space. SystemEnvironment() is the machine;
 // TMemoryEnvironment (memory_environment.h) keeps its files in memory, moves
 // its clock by hand and can run out of space, for tests.
 #pragma once
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,7 +52,21 @@ public:
 enum class TOpenMode {
   omRead,       // an existing file, for reading
   omReadWrite,  // an existing file, for reading and writing
-  omCreate      // a new file, or an existing one emptied, for both
+  omCreate      // a new file, or an existing one emptied, for both; a new
+                // one is readable and writable by its owner only, as it
+                // holds customer data, and an emptied one keeps its mode
+};
+
+// What a file is, by name: its identity (two names with the same device and
+// inode are one file), how many names it has, its owner and its permission
+// bits.
+struct TFileStatus {
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  uint64_t Links = 0;
+  uint32_t Owner = 0;
+  uint32_t Group = 0;
+  uint32_t Mode = 0;
 };
 
 class TEnvironment {
@@ -71,6 +87,25 @@ public:
   virtual bool RemoveFile(const std::string& path) = 0;
   // The names of the regular files in a directory.
   virtual std::vector<std::string> FileNames(const std::string& directory) = 0;
+  // The file a name stands for: the target of a symbolic link, so that a
+  // file replaced under it leaves the link a link; else the name itself.
+  virtual std::string ResolvedPath(const std::string& path) = 0;
+  // The file at path (a link followed), or none when nothing is there.
+  virtual std::optional<TFileStatus> FileStatus(const std::string& path) = 0;
+  // Gives the file at path the permissions of status and, as far as the
+  // system allows, its owner and group; false when the permissions cannot
+  // be given.
+  virtual bool SetOwnerAndMode(const std::string& path, const TFileStatus& status) = 0;
+
+  // Whether a folder is at path.
+  virtual bool DirectoryExists(const std::string& path) = 0;
+  // A new, empty folder for temporary files, which no one else uses; raises
+  // EInOutError when none can be made.
+  virtual std::string NewTemporaryFolder() = 0;
+  // Removes a folder and everything in it, as far as it can.
+  virtual void RemoveFolder(const std::string& path) = 0;
+  // Makes the renames, links and removals in a folder durable.
+  virtual void SyncFolder(const std::string& path) = 0;
 
   // Milliseconds since an arbitrary fixed point; never goes backwards.
   virtual uint64_t TickCount() const = 0;

@@ -3,6 +3,7 @@
 #include "platform/sys/memory_environment.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <set>
 
@@ -12,6 +13,8 @@ namespace {
 struct TFileData {
   std::vector<uint8_t> Bytes;
   bool ReadOnly = false;
+  uint32_t Owner = 0, Group = 0;
+  uint32_t Mode = 0600;
   const void* Writer = nullptr;  // the open holding the exclusive lock
   std::set<const void*> Readers;  // the opens holding shared locks
 };
@@ -31,6 +34,8 @@ std::string WithoutTrailingSlash(std::string path) {
 struct TMemoryEnvironment::TState {
   std::mutex Lock;
   std::map<std::string, std::shared_ptr<TFileData>> Files;
+  std::set<std::string> Folders;  // without trailing separators
+  int TemporaryFolders = 0;       // made so far, for their names
   uint64_t Ticks = 0;
   uint64_t Memory = uint64_t(1) << 30;
   std::optional<int64_t> Capacity;
@@ -194,6 +199,55 @@ std::vector<std::string> TMemoryEnvironment::FileNames(const std::string& direct
   for (const auto& [path, data] : FState->Files)
     if (ParentOf(path) == parent) names.push_back(path.substr(path.find_last_of('/') + 1));
   return names;
+}
+
+std::string TMemoryEnvironment::ResolvedPath(const std::string& path) { return path; }
+
+std::optional<TFileStatus> TMemoryEnvironment::FileStatus(const std::string& path) {
+  std::lock_guard guard(FState->Lock);
+  const auto found = FState->Files.find(path);
+  if (found == FState->Files.end()) return std::nullopt;
+  const TFileData& data = *found->second;
+  const auto links = std::count_if(FState->Files.begin(), FState->Files.end(),
+                                   [&](const auto& file) { return file.second.get() == &data; });
+  return TFileStatus{0, reinterpret_cast<uintptr_t>(&data), static_cast<uint64_t>(links), data.Owner, data.Group,
+                     data.Mode};
+}
+
+bool TMemoryEnvironment::SetOwnerAndMode(const std::string& path, const TFileStatus& status) {
+  std::lock_guard guard(FState->Lock);
+  const auto found = FState->Files.find(path);
+  if (found == FState->Files.end()) return false;
+  found->second->Owner = status.Owner;
+  found->second->Group = status.Group;
+  found->second->Mode = status.Mode & 07777u;
+  return true;
+}
+
+bool TMemoryEnvironment::DirectoryExists(const std::string& path) {
+  std::lock_guard guard(FState->Lock);
+  return FState->Folders.count(WithoutTrailingSlash(path)) > 0;
+}
+
+std::string TMemoryEnvironment::NewTemporaryFolder() {
+  std::lock_guard guard(FState->Lock);
+  const std::string folder = "/tmp/solvaris-tmp-" + std::to_string(++FState->TemporaryFolders);
+  FState->Folders.insert(folder);
+  return folder;
+}
+
+void TMemoryEnvironment::RemoveFolder(const std::string& path) {
+  std::lock_guard guard(FState->Lock);
+  const std::string folder = WithoutTrailingSlash(path);
+  std::erase_if(FState->Files, [&](const auto& file) { return file.first.rfind(folder + "/", 0) == 0; });
+  std::erase_if(FState->Folders, [&](const std::string& name) { return name == folder || name.rfind(folder + "/", 0) == 0; });
+}
+
+void TMemoryEnvironment::SyncFolder(const std::string&) {}
+
+void TMemoryEnvironment::AddFolder(const std::string& path) {
+  std::lock_guard guard(FState->Lock);
+  FState->Folders.insert(WithoutTrailingSlash(path));
 }
 
 uint64_t TMemoryEnvironment::TickCount() const {

@@ -1,7 +1,8 @@
 // TMemoryEnvironment: an environment whose files are blocks of memory, for
 // tests: nothing touches the disk, the clock moves only when told, the free
 // memory is what the test says, and a capacity makes the "disk" fill up, so
-// that a write beyond it fails as a full disk does.
+// that a write beyond it fails as a full disk does. Its folders are the ones
+// the test adds and the temporary ones it makes; a file needs no folder.
 #pragma once
 
 #include <map>
@@ -23,6 +24,13 @@ public:
   bool LinkFile(const std::string& from, const std::string& to) override;
   bool RemoveFile(const std::string& path) override;
   std::vector<std::string> FileNames(const std::string& directory) override;
+  std::string ResolvedPath(const std::string& path) override;
+  std::optional<TFileStatus> FileStatus(const std::string& path) override;
+  bool SetOwnerAndMode(const std::string& path, const TFileStatus& status) override;
+  bool DirectoryExists(const std::string& path) override;
+  std::string NewTemporaryFolder() override;
+  void RemoveFolder(const std::string& path) override;
+  void SyncFolder(const std::string& path) override;
   uint64_t TickCount() const override;
   uint64_t AvailableMemory() const override;
   int64_t FreeDiskSpace(const std::string& path) override;
@@ -33,6 +41,8 @@ public:
   void SetCapacity(std::optional<int64_t> bytes);
   // A file marked read-only opens for reading only.
   void SetReadOnly(const std::string& path, bool readOnly);
+  // A folder at path from now on.
+  void AddFolder(const std::string& path);
 
   // The shared state of the environment, which its open files keep alive.
   struct TState;

@@ -1,6 +1,7 @@
 // A small table for crash and fault tests: five customers with a memo each
 // and an index on the name, and what it holds, each record checked against
-// its memo and its place in the index.
+// its memo and its place in the index. Each helper opens the database in a
+// store registry of its own, whose files close when it returns.
 #pragma once
 
 #include <cstdint>
@@ -35,14 +36,14 @@ inline void AddNotedRecord(TEasyDataManager& table, uint32_t id) {
 }
 
 inline void CreateNotedTable(const std::string& name, bool databaseFile) {
-  TEasyDatabaseManager db(name);
+  TPFSManager registry;
+  TEasyDatabaseManager db(name, "", dfmNormal, false, false, registry);
   if (databaseFile) db.CreateDatabase();
   TEasyDataManager table("T", db);
   table.CreateTable(kNotedFields, {{"PorNome", "NOME"}});
   EXPECT_EQ(table.OpenTable(), otOk);
   for (uint32_t id = 1; id <= kNotedRecords; ++id) AddNotedRecord(table, id);
   table.CloseTable();
-  TPFSManager::Instance().ClosePhysESFS(name);
 }
 
 // The record IDs the table holds, in physical order, each checked against
@@ -73,7 +74,8 @@ inline std::vector<uint32_t> NotedIDs(TEasyDataManager& table) {
 inline std::vector<uint32_t> ReadOnlyNotedIDs(const std::string& name) {
   std::vector<uint32_t> ids;
   try {
-    TEasyDatabaseManager reader(name, "", dfmNormal, false, true);
+    TPFSManager registry;
+    TEasyDatabaseManager reader(name, "", dfmNormal, false, true, registry);
     TEasyDataManager table("T", reader);
     EXPECT_EQ(table.OpenTable(), otOk);
     if (table.Active()) {
@@ -84,7 +86,6 @@ inline std::vector<uint32_t> ReadOnlyNotedIDs(const std::string& name) {
   } catch (const Exception& e) {
     ADD_FAILURE() << "reading the table read-only: " << e.what();
   }
-  TPFSManager::Instance().ClosePhysESFS(name);
   return ids;
 }
 
@@ -93,7 +94,8 @@ inline std::vector<uint32_t> ReadOnlyNotedIDs(const std::string& name) {
 inline std::vector<uint32_t> ReopenedNotedIDs(const std::string& name) {
   std::vector<uint32_t> ids;
   try {
-    TEasyDatabaseManager reopened(name);
+    TPFSManager registry;
+    TEasyDatabaseManager reopened(name, "", dfmNormal, false, false, registry);
     TEasyDataManager again("T", reopened);
     EXPECT_EQ(again.OpenTable(), otOk);
     if (again.Active()) {
@@ -103,10 +105,9 @@ inline std::vector<uint32_t> ReopenedNotedIDs(const std::string& name) {
   } catch (const Exception& e) {
     ADD_FAILURE() << "reading the table: " << e.what();
   }
-  TPFSManager::Instance().ClosePhysESFS(name);
-  TEasyDatabaseManager checked(name, "", dfmNormal, false, true);
+  TPFSManager registry;
+  TEasyDatabaseManager checked(name, "", dfmNormal, false, true, registry);
   const TTableCheckResult check = CheckTables(checked, "");
   for (const TCheckFinding& f : check.Findings) ADD_FAILURE() << f.Place << ": " << f.Text;
-  TPFSManager::Instance().ClosePhysESFS(name);
   return ids;
 }

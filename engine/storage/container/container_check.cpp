@@ -52,8 +52,9 @@ const char* const kTableExtensions[] = {".dat", ".idx", ".bif", ".bdf"};
 
 class TContainerChecker {
  public:
-  TContainerChecker(const std::string& fileName, std::string_view password, TContainerCheckResult& result)
-      : FFileName(fileName), FPassword(password), FResult(result) {}
+  TContainerChecker(const std::string& fileName, std::string_view password, TEnvironment& env,
+                    TContainerCheckResult& result)
+      : FFileName(fileName), FPassword(password), FEnv(env), FResult(result) {}
 
   void Run() {
     if (!Open()) return;
@@ -78,7 +79,7 @@ class TContainerChecker {
   bool Open() {
     try {
       FPFM = std::make_unique<TPageFileManager>(FFileName, kOpenReadOnly, FPassword, std::string_view(),
-                                                std::string_view(), false, 0, 0, -1);
+                                                std::string_view(), false, 0, 0, -1, FEnv);
     } catch (const Exception& e) {
       if (e.Kind() == ekWrongPassword) {
         FResult.PasswordRefused = true;
@@ -468,6 +469,7 @@ class TContainerChecker {
 
   const std::string& FFileName;
   std::string_view FPassword;
+  TEnvironment& FEnv;
   TContainerCheckResult& FResult;
   std::unique_ptr<TPageFileManager> FPFM;
   std::unique_ptr<TFreeSpaceManager> FFSM;
@@ -479,8 +481,8 @@ class TContainerChecker {
 
 }  // namespace
 
-TContainerCheckResult CheckContainer(const std::string& fileName, std::string_view password) {
+TContainerCheckResult CheckContainer(const std::string& fileName, std::string_view password, TEnvironment& env) {
   TContainerCheckResult result;
-  TContainerChecker(fileName, password, result).Run();
+  TContainerChecker(fileName, password, env, result).Run();
   return result;
 }

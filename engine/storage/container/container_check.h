@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sys/environment.h"
+
 enum TCheckSeverity {
   csDamage,  // data is lost or at risk: the file cannot be trusted as it is
   csLeak,    // space that nothing uses is held; no data is lost
@@ -35,4 +37,7 @@ struct TContainerCheckResult {
   std::vector<TCheckFinding> Findings;
 };
 
-TContainerCheckResult CheckContainer(const std::string& fileName, std::string_view password);
+// The check of the container file in env (the operating system's files
+// unless a test gives another environment).
+TContainerCheckResult CheckContainer(const std::string& fileName, std::string_view password,
+                                     TEnvironment& env = SystemEnvironment());

@@ -18,12 +18,7 @@
 // the rebuild.
 #include "engine/storage/container/container_repair.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -32,7 +27,6 @@
 #include "engine/storage/container/password_header.h"
 #include "engine/storage/container/single_file_system.h"
 #include "platform/sys/exception.h"
-#include "platform/sys/file_lock.h"
 
 namespace {
 
@@ -45,53 +39,36 @@ const char kRefused[] = "RepairFile refused: the files above cannot be saved. Or
 // back the stored bytes, which stay valid under the file's own data key.
 const std::string kPassThroughKey = "pass-through";
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
 void Step(TRebuildStep step) {
   if (RebuildHooks().OnStep) RebuildHooks().OnStep(step);
 }
 
-void RemoveFiles(const std::vector<std::string>& names) {
-  for (const std::string& name : names) ::unlink(name.c_str());
+void RemoveFiles(TEnvironment& env, const std::vector<std::string>& names) {
+  for (const std::string& name : names) env.RemoveFile(name);
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// Makes the renames in the folder of fileName durable.
-void SyncFolder(const std::string& fileName) {
+// The folder of fileName, for syncing its renames.
+std::string FolderOf(const std::string& fileName) {
   const size_t slash = fileName.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string(".") : fileName.substr(0, slash + 1);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  return slash == std::string::npos ? std::string(".") : fileName.substr(0, slash + 1);
 }
 
-// The file a name stands for: the target of a symbolic link, so that a link
-// stays a link and its target is rebuilt; else the name itself.
-std::string ReplacedFileName(const std::string& fileName) {
-  struct stat st;
-  if (::lstat(fileName.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return fileName;
-  char* target = ::realpath(fileName.c_str(), nullptr);
-  if (!target) return fileName;
-  const std::string resolved = target;
-  std::free(target);
-  return resolved;
-}
+bool SameFile(const TFileStatus& a, const TFileStatus& b) { return a.Device == b.Device && a.Inode == b.Inode; }
 
 // Whether the file has names besides this one: the rebuilt file could take
 // only this name, and the others would go on naming the old file. Aside
 // names left by a rebuild killed during its swap do not count.
-bool HasOtherHardLinks(const std::string& fileName) {
-  struct stat st;
-  if (::stat(fileName.c_str(), &st) != 0 || st.st_nlink <= 1) return false;
-  nlink_t others = st.st_nlink - 1;
-  struct stat aside;
-  for (int n = 0; ::lstat((fileName + std::to_string(n)).c_str(), &aside) == 0; ++n)
-    if (aside.st_dev == st.st_dev && aside.st_ino == st.st_ino) --others;
+bool HasOtherHardLinks(TEnvironment& env, const std::string& fileName) {
+  const std::optional<TFileStatus> file = env.FileStatus(fileName);
+  if (!file || file->Links <= 1) return false;
+  uint64_t others = file->Links - 1;
+  for (int n = 0;; ++n) {
+    const std::optional<TFileStatus> aside = env.FileStatus(fileName + std::to_string(n));
+    if (!aside) break;
+    if (SameFile(*aside, *file)) --others;
+  }
   return others > 0;
 }
 
@@ -100,42 +77,32 @@ bool HasOtherHardLinks(const std::string& fileName) {
 // one's permissions and, as far as the system allows, its owner. False, with
 // the old file in place, when another process writes the old file or the
 // rename fails.
-bool SwapIn(const std::string& linkName, const std::vector<std::string>& rebuiltParts,
+bool SwapIn(TEnvironment& env, const std::string& linkName, const std::vector<std::string>& rebuiltParts,
             const std::vector<std::string>& oldParts) {
   const std::string& rebuiltName = rebuiltParts.front();
-  const std::string fileName = ReplacedFileName(linkName);
-  const int fd = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return false;
+  const std::string fileName = env.ResolvedPath(linkName);
   // The write lock is held until the old file has left its name: no writer
   // elsewhere can start on it meanwhile.
-  struct stat old;
-  if (!TryLockFileExclusive(fd) || ::fstat(fd, &old) != 0) {
-    ::close(fd);
-    return false;
-  }
-  for (const std::string& part : rebuiltParts) {
-    if (::chown(part.c_str(), old.st_uid, old.st_gid) != 0)
-      (void)!::chown(part.c_str(), static_cast<uid_t>(-1), old.st_gid);
-    if (::chmod(part.c_str(), old.st_mode & 07777) != 0) {
-      ::close(fd);
-      return false;
-    }
-  }
-  const std::string aside = AsideFileName(fileName);
+  std::unique_ptr<TEnvFile> locked = env.OpenFile(fileName, TOpenMode::omReadWrite);
+  if (!locked || !locked->TryLock(true)) return false;
+  const std::optional<TFileStatus> old = env.FileStatus(fileName);
+  if (!old) return false;
+  for (const std::string& part : rebuiltParts)
+    if (!env.SetOwnerAndMode(part, *old)) return false;
+  const std::string aside = AsideFileName(env, fileName);
   // Without hard links (some shared folders) the old file gets no aside name;
   // the rename below replaces it all the same.
-  const bool linked = ::link(fileName.c_str(), aside.c_str()) == 0;
+  const bool linked = env.LinkFile(fileName, aside);
   if (linked) Step(TRebuildStep::rsMovedAside);
-  if (::rename(rebuiltName.c_str(), fileName.c_str()) != 0) {
-    if (linked) ::unlink(aside.c_str());
-    ::close(fd);
+  if (!env.RenameFile(rebuiltName, fileName)) {
+    if (linked) env.RemoveFile(aside);
     return false;
   }
-  SyncFolder(fileName);
+  env.SyncFolder(FolderOf(fileName));
   Step(TRebuildStep::rsSwapped);
-  ::close(fd);
-  if (linked) ::unlink(aside.c_str());
-  RemoveFiles(std::vector<std::string>(oldParts.begin() + std::min<size_t>(1, oldParts.size()), oldParts.end()));
+  locked.reset();
+  if (linked) env.RemoveFile(aside);
+  RemoveFiles(env, std::vector<std::string>(oldParts.begin() + std::min<size_t>(1, oldParts.size()), oldParts.end()));
   Step(TRebuildStep::rsOldDeleted);
   return true;
 }
@@ -235,9 +202,9 @@ struct TESingleFileSystem::TRebuildState {
 
 std::string RebuiltFileName(const std::string& fileName) { return fileName + "_new"; }
 
-std::string AsideFileName(const std::string& fileName) {
+std::string AsideFileName(TEnvironment& env, const std::string& fileName) {
   for (int n = 0;; ++n)
-    if (!Exists(fileName + std::to_string(n))) return fileName + std::to_string(n);
+    if (!env.FileStatus(fileName + std::to_string(n))) return fileName + std::to_string(n);
 }
 
 TRebuildHooks& RebuildHooks() {
@@ -286,22 +253,22 @@ bool TESingleFileSystem::InternalRepair(std::string& log, bool deleteDamaged, co
     return false;
   }
 
-  if (HasOtherHardLinks(FFileName)) {
+  if (HasOtherHardLinks(FEnv, FFileName)) {
     FLastError = kErrRepairReplace;
     log += kCriticalError + ("TESingleFileSystem.Repair - " + Quoted(FFileName) +
                              " has other names (hard links), which would go on naming the old file: "
                              "remove them, or rebuild a copy.\r\n");
     return false;
   }
-  const std::string rebuiltName = RebuiltFileName(ReplacedFileName(FFileName));
+  const std::string rebuiltName = RebuiltFileName(FEnv.ResolvedPath(FFileName));
   const std::string password = newPassword ? std::string(newPassword->Password) : FPassword;
   std::unique_ptr<TESingleFileSystem> target;
   // Closes the new container and deletes all its parts.
-  auto discardTarget = [&target] {
+  auto discardTarget = [this, &target] {
     if (!target) return;
     const std::vector<std::string> parts = target->PhysicalFile().PartFileNames();
     target.reset();
-    RemoveFiles(parts);
+    RemoveFiles(FEnv, parts);
   };
   std::vector<std::string> rebuiltParts;
   TRebuildState state{log, deleteDamaged};
@@ -344,8 +311,8 @@ bool TESingleFileSystem::InternalRepair(std::string& log, bool deleteDamaged, co
   PFMHandle->FlushFileBuffers();
   PFMHandle.reset();
   Step(TRebuildStep::rsRebuilt);
-  const bool swapped = SwapIn(FFileName, rebuiltParts, oldParts);
-  if (!swapped) RemoveFiles(rebuiltParts);
+  const bool swapped = SwapIn(FEnv, FFileName, rebuiltParts, oldParts);
+  if (!swapped) RemoveFiles(FEnv, rebuiltParts);
   const uint32_t mode = FOpenMode == kOpenCreate ? kOpenReadWrite : FOpenMode;
   if (swapped) FPassword = password;
   PFMHandle = std::make_unique<TPageFileManager>(FFileName, mode, FPassword, std::string_view(), std::string_view(),

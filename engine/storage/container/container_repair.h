@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/sys/environment.h"
+
 // The page buffer of the copy could not be allocated; nothing was changed.
 inline constexpr int32_t kErrRepairNoBuffer = -14;
 // The rebuilt file could not be put in the old one's place (another process
@@ -30,8 +32,8 @@ inline constexpr char kRecoverySuffix[] = ".recovered";
 // The file the container is rebuilt in.
 std::string RebuiltFileName(const std::string& fileName);
 // The name the old file is moved aside to: its name followed by the first
-// decimal number for which no file exists.
-std::string AsideFileName(const std::string& fileName);
+// decimal number for which nothing exists in env.
+std::string AsideFileName(TEnvironment& env, const std::string& fileName);
 
 // Points of the rebuild a test may stop at.
 enum class TRebuildStep {

@@ -2,14 +2,7 @@
 // temporary files.
 #include "engine/storage/files/disk_plain_file_system.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <system_error>
-
 #include "engine/storage/files/disk_file.h"
-#include "platform/sys/exception.h"
-
-namespace fs = std::filesystem;
 
 TDiskPlainFileSystem::TDiskPlainFileSystem(const std::string& name, const std::string& directory,
                                            TaaFileStoreMode storeMode, TEnvironment& env)
@@ -37,22 +30,13 @@ std::unique_ptr<TAbstractFile> TDiskPlainFileSystem::NewFile(const std::string& 
 
 std::vector<std::string> TDiskPlainFileSystem::FileNames() const { return FEnv.FileNames(FDirectory); }
 
-namespace {
-
-std::string NewTemporaryFolder() {
-  std::string pattern = (fs::temp_directory_path() / "solvaris-tmp-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw EInOutError("Cannot create a folder for temporary files");
-  return pattern;
-}
-
-}  // namespace
-
 TTemporaryPlainFileSystem::TTemporaryPlainFileSystem(const std::string& name, TEnvironment& env)
-    : TDiskPlainFileSystem(name, NewTemporaryFolder(), fsmTemporary, env) {}
+    : TDiskPlainFileSystem(name, env.NewTemporaryFolder(), fsmTemporary, env) {}
 
 TTemporaryPlainFileSystem::~TTemporaryPlainFileSystem() {
-  std::error_code ec;
-  fs::remove_all(FDirectory, ec);
+  // Its files vanish as they close; the folder goes with what is left.
+  CloseAllFiles();
+  FEnv.RemoveFolder(FDirectory);
 }
 
 std::unique_ptr<TAbstractFile> TTemporaryPlainFileSystem::NewFile(const std::string& fileName, bool create,

@@ -3,7 +3,6 @@
 #include "engine/storage/table/easy_database_manager.h"
 
 #include <filesystem>
-#include <system_error>
 
 #include "engine/storage/table/easy_data_manager.h"
 #include "engine/storage/files/esfs_plain_file_system.h"
@@ -22,14 +21,13 @@ TEasyDatabaseManager::TEasyDatabaseManager(std::string databaseName, std::string
       FFileMode(fileMode),
       FInMemory(inMemory),
       FReadOnly(readOnly),
-      FDefaultStoreMode(DefaultStoreModeOf(FDatabaseName)) {}
+      FDefaultStoreMode(DefaultStoreModeOf(FDatabaseName, registry.Environment())) {}
 
 TEasyDatabaseManager::~TEasyDatabaseManager() = default;
 
-TaaFileStoreMode TEasyDatabaseManager::DefaultStoreModeOf(const std::string& databaseName) {
+TaaFileStoreMode TEasyDatabaseManager::DefaultStoreModeOf(const std::string& databaseName, TEnvironment& env) {
   if (AnsiUpperCase(databaseName) == "MEMORY") return fsmInMemory;
-  std::error_code ec;
-  return fs::is_directory(databaseName, ec) ? fsmDisk : fsmESFS;
+  return env.DirectoryExists(databaseName) ? fsmDisk : fsmESFS;
 }
 
 TaaFileStoreMode TEasyDatabaseManager::ResolveStoreMode(TaaFileStoreMode storeMode) const {
@@ -113,7 +111,7 @@ bool TEasyDatabaseManager::aaCopyFile(const std::string& oldName, const std::str
   TAbstractPlainFileSystem* store = GetStore(ResolveStoreMode(storeMode));
   if (!store) return false;
   if (newDatabase.empty()) return !FReadOnly && aaCopyFileBetween(*store, oldName, *store, newName);
-  TEasyDatabaseManager other(newDatabase, FPassword, FFileMode);
+  TEasyDatabaseManager other(newDatabase, FPassword, FFileMode, false, false, FRegistry);
   TAbstractPlainFileSystem* target = other.GetStore(other.FDefaultStoreMode);
   return target && !other.FReadOnly && aaCopyFileBetween(*store, oldName, *target, newName);
 }
@@ -167,8 +165,7 @@ void TEasyDatabaseManager::CreateDatabase() {
   CheckNoTablesInUse("CreateDatabase");
   if (FDefaultStoreMode != fsmESFS) return;
   const fs::path directory = fs::path(FDatabaseName).parent_path();
-  std::error_code ec;
-  if (!directory.empty() && !fs::is_directory(directory, ec))
+  if (!directory.empty() && !Environment().DirectoryExists(directory.string()))
     throw Exception("TEasyDatabaseManager.CreateDatabase - Cannot create database file \"" + FDatabaseName +
                     "\" as the directory \"" + directory.string() + "\" does not exist");
   FRegistry.ClosePhysESFS(FDatabaseName);
@@ -213,12 +210,11 @@ void TEasyDatabaseManager::CloseESFSFile() {
 }
 
 bool TEasyDatabaseManager::GetExists() {
-  std::error_code ec;
   switch (FDefaultStoreMode) {
     case fsmESFS:
-      return FRegistry.Environment().FileExists(FDatabaseName) || FRegistry.FindPFS(FDatabaseName, fsmESFS);
+      return Environment().FileExists(FDatabaseName) || FRegistry.FindPFS(FDatabaseName, fsmESFS);
     case fsmDisk:
-      return fs::is_directory(FDatabaseName, ec);
+      return Environment().DirectoryExists(FDatabaseName);
     default:
       return true;
   }

@@ -31,7 +31,9 @@ public:
   TEasyDatabaseManager(const TEasyDatabaseManager&) = delete;
   TEasyDatabaseManager& operator=(const TEasyDatabaseManager&) = delete;
 
-  static TaaFileStoreMode DefaultStoreModeOf(const std::string& databaseName);
+  // The store a database name stands for, in env: memory, a folder or a
+  // database file.
+  static TaaFileStoreMode DefaultStoreModeOf(const std::string& databaseName, TEnvironment& env);
 
   const std::string& DatabaseName() const { return FDatabaseName; }
   TPFSManager& Registry() const { return FRegistry; }

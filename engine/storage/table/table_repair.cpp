@@ -23,9 +23,11 @@ const char* const kTableFileExts[] = {".dat", ".idx", ".bif", ".bdf"};
 const std::string kRepairError = "Error in TEasyDataset.RepairTable - ";
 const std::string kInvalidStructure = kRepairError + "invalid table structure.";
 
-// The same database, read-only; it shares the store the database has open.
+// The same database, read-only; it shares the store the database has open
+// in its registry.
 TEasyDatabaseManager ReadOnlyView(TEasyDatabaseManager& database) {
-  return TEasyDatabaseManager(database.DatabaseName(), {}, dfmNormal, database.InMemory(), true);
+  return TEasyDatabaseManager(database.DatabaseName(), {}, dfmNormal, database.InMemory(), true,
+                              database.Registry());
 }
 
 bool AnyTableFileExists(TEasyDatabaseManager& database, const std::string& table) {

@@ -303,6 +303,7 @@ TEST(SessionTest, NamesAndActivation) {
 TEST(SessionTest, ASessionsOwnRegistryHoldsItsDatabasesFiles) {
   TTempDir dir;
   TMemoryEnvironment env;
+  env.AddFolder(dir.Path().string());
   const std::string file = dir.File("own.edb");
   {
     TEasySession session(nullptr, "Own", std::make_unique<TPFSManager>(env));

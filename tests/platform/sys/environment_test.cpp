@@ -1,12 +1,14 @@
 // The environment's file contract, the same for the operating system and for
-// the in-memory environment the storage tests run on: files created, written
-// at offsets, read back, resized, locked, renamed, linked, listed and
-// removed; and what only the in-memory one does: its clock, its memory and
-// a capacity that fills up like a disk.
+// the in-memory environment the storage tests run on: files created (private
+// to their owner), written at offsets, read back, resized, locked, renamed,
+// linked, listed and removed, their identity and permissions; folders, the
+// temporary ones made and removed; and what only the in-memory one does: its
+// clock, its memory and a capacity that fills up like a disk.
 #include "platform/sys/environment.h"
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,8 @@ struct TEnvCase {
 
 class EnvironmentTest : public ::testing::TestWithParam<TEnvCase> {
 protected:
+  EnvironmentTest() { Memory.AddFolder(Dir.Path().string()); }
+
   TTempDir Dir;
   TMemoryEnvironment Memory;
   TEnvironment& Env() { return GetParam().InMemory ? static_cast<TEnvironment&>(Memory) : SystemEnvironment(); }
@@ -99,6 +103,54 @@ TEST_P(EnvironmentTest, FilesAreRenamedLinkedListedAndRemoved) {
   EXPECT_FALSE(Env().RemoveFile(Path("c")));
   EXPECT_FALSE(Env().FileExists(Path("c")));
   EXPECT_FALSE(Env().FileExists(Dir.Path().string())) << "a folder is no file";
+}
+
+// Database files hold customer data: a new file is its owner's alone; one
+// emptied by creating it again, and one given another's permissions (as a
+// rebuilt file takes its original's), keep what they were given.
+TEST_P(EnvironmentTest, NewFilesAreTheOwnersAloneAndPermissionsAreKeptOrGiven) {
+  EXPECT_FALSE(Env().FileStatus(Path("a")).has_value());
+  Env().OpenFile(Path("a"), TOpenMode::omCreate)->WriteAt(0, "1", 1);
+  std::optional<TFileStatus> a = Env().FileStatus(Path("a"));
+  ASSERT_TRUE(a.has_value());
+  EXPECT_EQ(a->Mode, 0600u);
+  EXPECT_EQ(a->Links, 1u);
+
+  Env().OpenFile(Path("b"), TOpenMode::omCreate);
+  TFileStatus shared = *a;
+  shared.Mode = 0640;
+  EXPECT_TRUE(Env().SetOwnerAndMode(Path("b"), shared));
+  Env().OpenFile(Path("b"), TOpenMode::omCreate);
+  const std::optional<TFileStatus> b = Env().FileStatus(Path("b"));
+  EXPECT_EQ(b->Mode, 0640u) << "emptying keeps the mode";
+  EXPECT_EQ(b->Owner, a->Owner);
+  EXPECT_EQ(b->Group, a->Group);
+  EXPECT_FALSE(b->Device == a->Device && b->Inode == a->Inode) << "two files";
+
+  ASSERT_TRUE(Env().LinkFile(Path("a"), Path("c")));
+  const std::optional<TFileStatus> c = Env().FileStatus(Path("c"));
+  EXPECT_TRUE(c->Device == a->Device && c->Inode == a->Inode) << "one file, two names";
+  EXPECT_EQ(Env().FileStatus(Path("a"))->Links, 2u);
+  EXPECT_EQ(Env().ResolvedPath(Path("a")), Path("a")) << "a plain name stands for itself";
+}
+
+TEST_P(EnvironmentTest, TemporaryFoldersAreMadeApartAndRemovedWithTheirFiles) {
+  EXPECT_TRUE(Env().DirectoryExists(Dir.Path().string()));
+  EXPECT_FALSE(Env().DirectoryExists(Path("none")));
+  Env().OpenFile(Path("a"), TOpenMode::omCreate);
+  EXPECT_FALSE(Env().DirectoryExists(Path("a"))) << "a file is no folder";
+
+  const std::string first = Env().NewTemporaryFolder();
+  const std::string second = Env().NewTemporaryFolder();
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(Env().DirectoryExists(first));
+  EXPECT_TRUE(Env().FileNames(first).empty());
+  ASSERT_NE(Env().OpenFile(first + "/t.dat", TOpenMode::omCreate), nullptr);
+  Env().RemoveFolder(first);
+  EXPECT_FALSE(Env().DirectoryExists(first));
+  EXPECT_FALSE(Env().FileExists(first + "/t.dat"));
+  EXPECT_TRUE(Env().DirectoryExists(second));
+  Env().RemoveFolder(second);
 }
 
 INSTANTIATE_TEST_SUITE_P(Environments, EnvironmentTest,

@@ -757,7 +757,8 @@ class BlobStoreModeTest : public ::testing::TestWithParam<TModeCase> {};
 TEST_P(BlobStoreModeTest, ValuesSurviveFlushingAndReopening) {
   TTempDir dir;
   const std::string name = GetParam().DatabaseFile ? dir.File("db.edb") : dir.Path().string();
-  TEasyDatabaseManager db(name);
+  TPFSManager registry;
+  TEasyDatabaseManager db(name, "", dfmNormal, false, false, registry);
   if (GetParam().DatabaseFile) db.CreateDatabase();
   int dataset = 0;
   auto connect = [&] {
@@ -795,8 +796,6 @@ TEST_P(BlobStoreModeTest, ValuesSurviveFlushingAndReopening) {
     check("after reopening");
   }
   table->DisconnectDataset(&dataset);
-  table.reset();
-  TPFSManager::Instance().ClosePhysESFS(dir.File("db.edb"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, BlobStoreModeTest,
@@ -832,12 +831,12 @@ TEST(BlobProcessTest, AKilledWriterLosesNoCompletedMemo) {
     TTempDir dir;
     const std::string name = c.DatabaseFile ? dir.File("db.edb") : dir.Path().string();
     {
-      TEasyDatabaseManager db(name);
+      TPFSManager registry;
+      TEasyDatabaseManager db(name, "", dfmNormal, false, false, registry);
       db.CreateDatabase();
       TEasyDataManager table("T", db);
       table.SetBlobCompression(clFastest);
       table.CreateTable(kFields);
-      TPFSManager::Instance().ClosePhysESFS(name);
     }
     // With a growth, every file of the table may grow that much beyond the
     // largest one once the table is open.
@@ -858,7 +857,8 @@ TEST(BlobProcessTest, AKilledWriterLosesNoCompletedMemo) {
       table.aaWriteBLOBValue(PostNote(post), kObs, recNo);
     });
 
-    TEasyDatabaseManager db(name);
+    TPFSManager registry;
+    TEasyDatabaseManager db(name, "", dfmNormal, false, false, registry);
     TEasyDataManager table("T", db);
     ASSERT_EQ(table.OpenTable(), otOk);
     // The post under way when the child died may or may not have reached the
@@ -872,7 +872,6 @@ TEST(BlobProcessTest, AKilledWriterLosesNoCompletedMemo) {
     }
     EXPECT_TRUE(holds == PostsAfter(completed) || holds == PostsAfter(completed + 1)) << "completed " << completed;
     table.CloseTable();
-    TPFSManager::Instance().ClosePhysESFS(name);
   }
 }
 

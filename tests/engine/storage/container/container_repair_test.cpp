@@ -197,8 +197,9 @@ TEST_F(ContainerRebuildTest, CompactionKeepsEveryFileAndThePasswords) {
 TEST_F(ContainerRebuildTest, ContainerInParts) {
   namespace fs = std::filesystem;
   Build({}, 4096);
-  const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
-  fs::permissions(Name(), ownerOnly);
+  // Not the mode of a new file: the copy must take it from the old one.
+  const fs::perms shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(Name(), shared);
   {
     TESingleFileSystem container(Name(), kOpenReadWrite);
     ASSERT_GT(container.PhysicalFile().PartFileNames().size(), 2u);
@@ -210,7 +211,7 @@ TEST_F(ContainerRebuildTest, ContainerInParts) {
   EXPECT_EQ(container.PhysicalFile().PartSize(), 4096);
   std::vector<std::string> parts;
   for (const std::string& part : container.PhysicalFile().PartFileNames()) {
-    EXPECT_EQ(fs::status(part).permissions() & fs::perms::mask, ownerOnly) << part;
+    EXPECT_EQ(fs::status(part).permissions() & fs::perms::mask, shared) << part;
     if (part != Name()) parts.push_back(fs::path(part).filename().string());
   }
   std::vector<std::string> files = Leftovers();

@@ -247,6 +247,27 @@ TEST(DatabaseManagerTest, ListsTheTablesOfItsDefaultStore) {
   TPFSManager::Instance().ClosePhysESFS(file);
 }
 
+// Database files hold the customers' CPFs and salaries: a new database file
+// and a new table file of a folder database are their owner's alone, even
+// where the umask would let every local user read them.
+TEST(DatabaseManagerTest, NewDatabaseFilesAreTheirOwnersAlone) {
+  namespace fs = std::filesystem;
+  TTempDir dir;
+  const std::string file = dir.File("db.edb");
+  const mode_t umask = ::umask(022);
+  {
+    TPFSManager registry;
+    TEasyDatabaseManager folder(dir.Path().string(), "", dfmNormal, false, false, registry);
+    folder.CloseFile(folder.OpenFile("A.dat", fsmDefault, false, false, true));
+    TEasyDatabaseManager database(file, "", dfmNormal, false, false, registry);
+    database.CreateDatabase();
+  }
+  ::umask(umask);
+  for (const std::string& path : {dir.File("A.dat"), file})
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write)
+        << path;
+}
+
 TEST(DatabaseManagerTest, CreatingNeedsAnExistingDirectory) {
   TTempDir dir;
   const std::string name = dir.File("nowhere") + "/db.edb";

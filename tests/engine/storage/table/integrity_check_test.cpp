@@ -65,7 +65,8 @@ TRecordLayout LayoutOf(const std::vector<TFieldDef>& defs) {
 TBytes BuildDatabase(const TTempDir& dir) {
   const std::string name = dir.File("built.edb");
   {
-    TEasyDatabaseManager db(name, "", dfmCompact);
+    TPFSManager registry;
+    TEasyDatabaseManager db(name, "", dfmCompact, false, false, registry);
     db.CreateDatabase();
     EXPECT_NO_THROW(db.OpenESFSFile());
     TEasyDataManager table("CLIENTES", db);
@@ -90,7 +91,6 @@ TBytes BuildDatabase(const TTempDir& dir) {
     secret.CloseTable();
     db.CloseESFSFile();
   }
-  TPFSManager::Instance().ClosePhysESFS(name);
   {
     TESingleFileSystem fs(name, kOpenReadWrite);
     const int32_t handle = fs.FileCreate("LIXO.tmp");
@@ -114,17 +114,15 @@ std::vector<TCheckFinding> Check(const std::string& name, const std::string& pas
   TContainerCheckResult container = CheckContainer(name, password);
   std::vector<TCheckFinding> findings = container.Findings;
   if (container.Opened) {
-    {
-      TEasyDatabaseManager db(name, "", dfmCompact, false, true);
-      try {
-        db.OpenESFSFile();
-        const TTableCheckResult tables = CheckTables(db, password);
-        findings.insert(findings.end(), tables.Findings.begin(), tables.Findings.end());
-      } catch (const Exception&) {
-        findings.push_back({csDamage, "tables", "the container does not open as a database"});
-      }
+    TPFSManager registry;
+    TEasyDatabaseManager db(name, "", dfmCompact, false, true, registry);
+    try {
+      db.OpenESFSFile();
+      const TTableCheckResult tables = CheckTables(db, password);
+      findings.insert(findings.end(), tables.Findings.begin(), tables.Findings.end());
+    } catch (const Exception&) {
+      findings.push_back({csDamage, "tables", "the container does not open as a database"});
     }
-    TPFSManager::Instance().ClosePhysESFS(name);
   }
   return findings;
 }
@@ -258,13 +256,13 @@ TEST_F(IntegrityCheckTest, ACleanFileHasNoFindings) {
   EXPECT_GT(container.PagesChecked, 50);
   EXPECT_EQ(Listing(Check(FName)), "");
   {
-    TEasyDatabaseManager db(FName, "", dfmCompact, false, true);
+    TPFSManager registry;
+    TEasyDatabaseManager db(FName, "", dfmCompact, false, true, registry);
     ASSERT_NO_THROW(db.OpenESFSFile());
     const TTableCheckResult tables = CheckTables(db, kPassword);
     EXPECT_EQ(tables.TablesChecked, 2);
     EXPECT_EQ(tables.RecordsChecked, kRecords + 5);
   }
-  TPFSManager::Instance().ClosePhysESFS(FName);
   EXPECT_EQ(ReadFileBytes(FName), Pristine()) << "the check changed the file";
 }
 
@@ -475,12 +473,12 @@ TEST_F(IntegrityCheckTest, ASizeNoPageMapCanBackIsRefusedAtOpen) {
       EXPECT_EQ(fs.FileOpen("CLIENTES.idx", kFileOpenRead), kErrReadPageData);
     }
     auto openTable = [&] {
-      TEasyDatabaseManager db(FName, "", dfmCompact, false, true);
+      TPFSManager registry;
+      TEasyDatabaseManager db(FName, "", dfmCompact, false, true, registry);
       TEasyDataManager table("CLIENTES", db);
       const TOpenTableResult opened = table.OpenTable();
       const int64_t records = opened == otOk ? table.RecordCount() : -1;
       table.CloseTable();
-      TPFSManager::Instance().ClosePhysESFS(FName);
       return records;
     };
     EXPECT_EQ(openTable(), -1);
@@ -571,7 +569,8 @@ TEST_F(IntegrityCheckTest, ImpossibleValuesAreWarnings) {
   };
   const std::string name = FDir.File("values.edb");
   {
-    TEasyDatabaseManager db(name, "", dfmCompact);
+    TPFSManager registry;
+    TEasyDatabaseManager db(name, "", dfmCompact, false, false, registry);
     db.CreateDatabase();
     ASSERT_NO_THROW(db.OpenESFSFile());
     TEasyDataManager table("VALORES", db);
@@ -590,7 +589,6 @@ TEST_F(IntegrityCheckTest, ImpossibleValuesAreWarnings) {
     table.CloseTable();
     db.CloseESFSFile();
   }
-  TPFSManager::Instance().ClosePhysESFS(name);
   std::string expected;
   for (size_t f = 0; f < std::size(cases); ++f)
     expected += "warning VALORES, record " + std::to_string(f + 1) + " (ID " + std::to_string(f + 2) + "), column " +

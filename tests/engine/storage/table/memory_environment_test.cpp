@@ -25,13 +25,13 @@ struct TStoreCase {
 
 const TStoreCase kStores[] = {{"database file", true}, {"folder", false}};
 
-// A database in the environment under a folder that exists on disk (the
-// layers above ask the disk whether a folder is there) and stays empty.
+// A database in the environment, under the name of a folder that exists
+// on disk too and stays empty there.
 class TMemoryDatabase {
 public:
   TMemoryDatabase(TEnvironment& env, const TTempDir& dir, const TStoreCase& c)
-      : Registry(env), Database(c.DatabaseFile ? dir.File("db.edb") : dir.Path().string(), "", dfmNormal, false,
-                                false, Registry) {}
+      : Registry(env),
+        Database(c.DatabaseFile ? dir.File("db.edb") : dir.Path().string(), "", dfmNormal, false, false, Registry) {}
   TPFSManager Registry;
   TEasyDatabaseManager Database;
 };
@@ -75,6 +75,7 @@ TEST(MemoryEnvironmentTest, ATableRoundTripsWithoutTouchingTheDisk) {
     SCOPED_TRACE(c.What);
     TTempDir dir;
     TMemoryEnvironment env;
+    env.AddFolder(dir.Path().string());
     CreateNotedTableIn(env, dir, c);
     EXPECT_FALSE(env.FileNames(dir.Path().string()).empty());
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
@@ -87,6 +88,7 @@ TEST(MemoryEnvironmentTest, AFullDiskRefusesAPostAsAFullDiskAndKeepsTheEarlierOn
     SCOPED_TRACE(c.What);
     TTempDir dir;
     TMemoryEnvironment env;
+    env.AddFolder(dir.Path().string());
     CreateNotedTableIn(env, dir, c);
     env.SetCapacity(BytesIn(env, dir) + 4096);
     uint32_t done = kNotedRecords;
