@@ -377,6 +377,12 @@ private:
   int MatchingIndex(const TSearchOperation& operation, TFilterOptions options);
   std::vector<std::pair<int64_t, int64_t>> MatchingPositions(int indexNo, const TSearchOperation& operation,
                                                             TFilterOptions options);
+  // The run [first, end) of an index's order equal to the comparison's
+  // value: by the index's sort keys where IsKeySearch allows, else by
+  // comparing the values read.
+  bool IsKeySearch(int indexNo, const TSearchOperation& operation);
+  std::pair<int64_t, int64_t> CompareSearch(const TIndexOrder& order, const TSearchOperation& operation,
+                                            TFilterOptions options);
   int64_t VisiblePositionOf(int64_t recNo);
   int64_t VisiblePositionAt(int64_t indexPosition) const;
   // Where every physical record stands in the current index's order, made
@@ -384,10 +390,14 @@ private:
   const std::vector<int32_t>& IndexPositions();
   // The physical record the conditions select first in the view, -1 none.
   int64_t InternalLocate(const std::vector<TSearchOperation>& conditions, TFilterOptions options);
-  // The comparisons "key = value" of Locate and Lookup through the filter
-  // language; false when a value is null.
-  bool PrepareLocate(const std::string& keyFields, const std::vector<TVariant>& keyValues, TFilterOptions options,
-                     TSearchParser& parser);
+  // The comparisons "key = value" of Locate and Lookup, one per key field,
+  // made as the filter language makes them but without a filter text; false
+  // when a value is null or no field is named.
+  bool LocateConditions(const std::string& keyFields, const std::vector<TVariant>& keyValues, TFilterOptions options,
+                        std::vector<TSearchOperation>& conditions);
+  // A record image for the searches, kept from call to call.
+  uint8_t* SearchImage();
+  TFilterField FilterFieldOf(int32_t fieldNo) const;
   // Makes a visible position current, with the scroll events.
   void MoveToPosition(int64_t position);
 
@@ -477,6 +487,7 @@ private:
   std::unordered_map<int32_t, TETblDataValue> FProbeValues;
   int32_t FProbeField = -3;
   int32_t FProbeState = 0;
+  std::vector<uint8_t> FSearchImage;
   std::vector<uint8_t> FFoundBits;  // the find condition's records
   int32_t FFoundState = 0;          // the table state they were found in
   bool FFoundReady = false;

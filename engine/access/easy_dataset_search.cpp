@@ -3,6 +3,7 @@
 // index by binary search, or by a scan), the find operations, Locate and
 // Lookup.
 #include <algorithm>
+#include <tuple>
 
 #include "engine/access/easy_dataset.h"
 #include "engine/access/easy_session.h"
@@ -86,8 +87,16 @@ void TEasyDataset::SetFilterOptions(TFilterOptions value) {
 // ---------------------------------------------------------------- search primitives
 
 TFilterField TEasyDataset::FilterFieldByName(const std::string& name) {
-  const int32_t fieldNo = DMHandle->InternalGetFieldNo(name, true);
+  return FilterFieldOf(DMHandle->InternalGetFieldNo(name, true));
+}
+
+TFilterField TEasyDataset::FilterFieldOf(int32_t fieldNo) const {
   return {fieldNo, TableFieldType(fieldNo), TableFieldSize(fieldNo)};
+}
+
+uint8_t* TEasyDataset::SearchImage() {
+  FSearchImage.resize(static_cast<size_t>(DMHandle->Layout().recInfoBufferSize));
+  return FSearchImage.data();
 }
 
 int32_t TEasyDataset::PhysicalRecordCount() { return static_cast<int32_t>(DMHandle->RecordCount()); }
@@ -115,16 +124,54 @@ int TEasyDataset::MatchingIndex(const TSearchOperation& operation, TFilterOption
 }
 
 // The index order holds NULLs first, then the values in the comparison's
-// order: the records below, equal to and above the value are three runs,
-// found by two binary searches.
+// order: the records below, equal to and above the value are three runs.
+// A whole text value on an index of its column alone finds the equal run by
+// the sort keys the index keeps in memory (they order and match as the
+// collation compares); any other search compares the records' values by two
+// binary searches.
 std::vector<std::pair<int64_t, int64_t>> TEasyDataset::MatchingPositions(int indexNo,
                                                                          const TSearchOperation& operation,
                                                                          TFilterOptions options) {
   const TIndexOrder& order = DMHandle->IndexOrder(indexNo);
+  const TETblDataValue& key = operation.ValueBuffer;
+  const int64_t n = static_cast<int64_t>(order.size());
+  int64_t lower, upper;
+  if (IsKeySearch(indexNo, operation)) {
+    uint8_t* image = SearchImage();
+    WriteRecordValue(DMHandle->Layout(), DMHandle->Fields(), image, operation.FieldNo, key);
+    std::tie(lower, upper) = DMHandle->FindKeyRange(indexNo, image);
+  } else {
+    std::tie(lower, upper) = CompareSearch(order, operation, options);
+  }
+  if (key.IsNull && operation.SearchOp != soEQ && operation.SearchOp != soNEQ) return {};
+  switch (operation.SearchOp) {
+    case soEQ: return {{lower, upper}};
+    case soNEQ: return {{0, lower}, {upper, n}};
+    case soLT: return {{0, lower}};
+    case soLTE: return {{0, upper}};
+    case soGT: return {{upper, n}};
+    case soGTE: return {{lower, n}};
+    default: return {};
+  }
+}
+
+// A text without a NUL byte (which the stored text would end at) compared
+// whole, on an index whose only column is the compared one.
+bool TEasyDataset::IsKeySearch(int indexNo, const TSearchOperation& operation) {
+  const TETblDataValue& key = operation.ValueBuffer;
+  return !operation.bPartialCompare && !key.IsNull && TableFieldType(operation.FieldNo) == ftString &&
+         DMHandle->IndexHeaders()[static_cast<size_t>(indexNo)].indexFields.size() == 1 &&
+         key.AsString().find('\0') == std::string::npos;
+}
+
+// The positions where the records equal to the value begin and end in the
+// order, by comparing the values the probes read.
+std::pair<int64_t, int64_t> TEasyDataset::CompareSearch(const TIndexOrder& order, const TSearchOperation& operation,
+                                                       TFilterOptions options) {
   const bool caseInsensitive = (options & foCaseInsensitive) != 0;
   const TETblDataValue& key = operation.ValueBuffer;
   TRecordRow row(*DMHandle);
-  std::vector<uint8_t> image(static_cast<size_t>(DMHandle->Layout().recInfoBufferSize));
+  uint8_t* image = SearchImage();
   const int32_t state = DMHandle->TableHeader().state;
   if (FProbeField != operation.FieldNo || FProbeState != state || FProbeValues.size() > 65536) {
     FProbeValues.clear();
@@ -134,8 +181,8 @@ std::vector<std::pair<int64_t, int64_t>> TEasyDataset::MatchingPositions(int ind
   auto sign = [&](int32_t recNo) {
     auto cached = FProbeValues.find(recNo);
     if (cached == FProbeValues.end()) {
-      DMHandle->ReadRecord(recNo, image.data());
-      row.SetRecord(image.data(), recNo);
+      DMHandle->ReadRecord(recNo, image);
+      row.SetRecord(image, recNo);
       cached = FProbeValues.emplace(recNo, TETblDataValue()).first;
       row.GetFieldValue(operation.FieldNo, cached->second);
     }
@@ -155,16 +202,7 @@ std::vector<std::pair<int64_t, int64_t>> TEasyDataset::MatchingPositions(int ind
   if (upper - lower == 8)
     upper = std::partition_point(order.begin() + upper, order.end(), [&](int32_t r) { return sign(r) <= 0; }) -
             order.begin();
-  if (key.IsNull && operation.SearchOp != soEQ && operation.SearchOp != soNEQ) return {};
-  switch (operation.SearchOp) {
-    case soEQ: return {{lower, upper}};
-    case soNEQ: return {{0, lower}, {upper, n}};
-    case soLT: return {{0, lower}};
-    case soLTE: return {{0, upper}};
-    case soGT: return {{upper, n}};
-    case soGTE: return {{lower, n}};
-    default: return {};
-  }
+  return {lower, upper};
 }
 
 void TEasyDataset::GetMatchedRecords(const TSearchOperation& operation, TFilterOptions options, TBitsArray& bits) {
@@ -296,23 +334,30 @@ int64_t TEasyDataset::VisiblePositionAt(int64_t indexPosition) const {
   return at - FVisibleIndexPositions.begin();
 }
 
-bool TEasyDataset::PrepareLocate(const std::string& keyFields, const std::vector<TVariant>& keyValues,
-                                 TFilterOptions options, TSearchParser& parser) {
+// Every value is looked at before any field: a null value finds nothing
+// even where a field is unknown. A field of the dataset names its column of
+// the table; any other name is a column's.
+bool TEasyDataset::LocateConditions(const std::string& keyFields, const std::vector<TVariant>& keyValues,
+                                    TFilterOptions options, std::vector<TSearchOperation>& conditions) {
   const std::vector<std::string> names = SplitColumnList(keyFields);
-  std::string text;
+  std::vector<std::string> texts;
   for (size_t i = 0; i < names.size(); ++i) {
-    const TVariant value = names.size() == 1 && !keyValues.empty() ? keyValues[0]
-                           : i < keyValues.size()                  ? keyValues[i]
-                                                                   : TVariant();
+    const TVariant& value = names.size() == 1 && !keyValues.empty() ? keyValues[0]
+                            : i < keyValues.size()                  ? keyValues[i]
+                                                                    : TVariant();
     if (VarIsNull(value)) return false;
-    // A field of the dataset names its column of the table.
-    std::string column = names[i];
-    if (TField* field = FindField(names[i]); field && field->FieldKind == fkData && ColumnOf(*field) >= -1)
-      column = TableFieldName(ColumnOf(*field));
-    text += (text.empty() ? "[" : " and [") + column + "] = " + FilterLiteral(VariantText(value));
+    texts.push_back(VariantText(value));
   }
-  if (text.empty()) return false;
-  PrepareParser(parser, text, options);
+  if (names.empty()) return false;
+  conditions.clear();
+  for (size_t i = 0; i < names.size(); ++i) {
+    const TField* field = FindField(names[i]);
+    const int32_t fieldNo = field && field->FieldKind == fkData && ColumnOf(*field) >= -1
+                                ? ColumnOf(*field)
+                                : DMHandle->InternalGetFieldNo(names[i], true);
+    conditions.push_back(
+        FilterComparison(names[i], FilterFieldOf(fieldNo), soEQ, std::move(texts[i]), true, options));
+  }
   return true;
 }
 
@@ -322,10 +367,10 @@ bool TEasyDataset::PrepareLocate(const std::string& keyFields, const std::vector
 // index is tested along the view instead.
 int64_t TEasyDataset::InternalLocate(const std::vector<TSearchOperation>& conditions, TFilterOptions options) {
   TRecordRow row(*DMHandle);
-  std::vector<uint8_t> image(static_cast<size_t>(DMHandle->Layout().recInfoBufferSize));
   auto matchesAll = [&](int64_t recNo, size_t except) {
-    DMHandle->ReadRecord(recNo, image.data());
-    row.SetRecord(image.data(), recNo);
+    uint8_t* image = SearchImage();
+    DMHandle->ReadRecord(recNo, image);
+    row.SetRecord(image, recNo);
     for (size_t i = 0; i < conditions.size(); ++i)
       if (i != except && !IsOperationMatching(conditions[i], options, row)) return false;
     return true;
@@ -370,17 +415,6 @@ int64_t TEasyDataset::InternalLocate(const std::vector<TSearchOperation>& condit
   return found;
 }
 
-namespace {
-
-std::vector<TSearchOperation> Comparisons(const TSearchParser& parser) {
-  std::vector<TSearchOperation> comparisons;
-  for (const TSearchOperation& operation : parser.opArr)
-    if (operation.BoolOp == boNone) comparisons.push_back(operation);
-  return comparisons;
-}
-
-}  // namespace
-
 bool TEasyDataset::Locate(const std::string& keyFields, const std::vector<TVariant>& keyValues,
                           TLocateOptions options) {
   TSessionLock lock(LockingSession());
@@ -390,9 +424,9 @@ bool TEasyDataset::Locate(const std::string& keyFields, const std::vector<TVaria
   TFilterOptions filterOptions = 0;
   if (options & loCaseInsensitive) filterOptions |= foCaseInsensitive;
   if (!(options & loPartialKey)) filterOptions |= foNoPartialCompare;
-  TSearchParser parser(this);
-  if (!PrepareLocate(keyFields, keyValues, filterOptions, parser)) return false;
-  const int64_t recNo = InternalLocate(Comparisons(parser), filterOptions);
+  std::vector<TSearchOperation> conditions;
+  if (!LocateConditions(keyFields, keyValues, filterOptions, conditions)) return false;
+  const int64_t recNo = InternalLocate(conditions, filterOptions);
   if (recNo < 0) return false;
   MoveToPosition(VisiblePositionAt(IndexPositions()[static_cast<size_t>(recNo)]));
   return true;
@@ -404,14 +438,14 @@ std::vector<TVariant> TEasyDataset::Lookup(const std::string& keyFields, const s
   CheckBrowseMode();
   CheckFreshness();
   if (VisibleCount() == 0) return {};
-  TSearchParser parser(this);
-  if (!PrepareLocate(keyFields, keyValues, foNoPartialCompare, parser)) return {};
-  const int64_t recNo = InternalLocate(Comparisons(parser), foNoPartialCompare);
+  std::vector<TSearchOperation> conditions;
+  if (!LocateConditions(keyFields, keyValues, foNoPartialCompare, conditions)) return {};
+  const int64_t recNo = InternalLocate(conditions, foNoPartialCompare);
   if (recNo < 0) return {};
-  std::vector<uint8_t> image(static_cast<size_t>(DMHandle->Layout().recInfoBufferSize));
-  DMHandle->ReadRecord(recNo, image.data());
+  uint8_t* image = SearchImage();
+  DMHandle->ReadRecord(recNo, image);
   TRecordRow row(*DMHandle);
-  row.SetRecord(image.data(), recNo);
+  row.SetRecord(image, recNo);
   std::vector<TVariant> values;
   for (const std::string& name : SplitColumnList(resultFields)) {
     int32_t column = TableFieldNo(name);

@@ -26,6 +26,58 @@ TSearchOperation BoolEntry(TBoolOperator op) {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// The value in the field's stored form: text cut to the column's size, an
+// empty value as NULL for = and <>.
+void PrepareValueBuffer(TSearchOperation& operation, const TFilterField& field, const std::string& value) {
+  TETblDataValue& buffer = operation.ValueBuffer;
+  if ((operation.SearchOp == soLike || operation.SearchOp == soNotLike) && !IsStringField(field.FieldType))
+    throw Exception(
+        "Error in TEasyDataSet.PrepareValueBuffer - 'like / not like' operation call with not AnsiString field!");
+  const bool empty = value.empty();
+  if (operation.SearchOp == soIsNull || (operation.SearchOp == soEQ && empty)) {
+    operation.SearchOp = soEQ;
+    buffer.SetNull(field.FieldType);
+    return;
+  }
+  if (operation.SearchOp == soIsNotNull || (operation.SearchOp == soNEQ && empty)) {
+    operation.SearchOp = soNEQ;
+    buffer.SetNull(field.FieldType);
+    return;
+  }
+  TETblDataValue text;
+  text.SetAsString(value);
+  if (field.FieldNo < 0) {  // the record ID
+    buffer = ConvertValue(text, ftInteger);
+    return;
+  }
+  switch (field.FieldType) {
+    case ftString:
+      buffer.SetAsString(value.substr(0, static_cast<size_t>(std::max(field.FieldSize - 1, 0))));
+      break;
+    case ftMemo: case ftFmtMemo:
+      buffer.SetAsString(value);  // compared as text, never cut
+      break;
+    case ftWideString:
+      buffer.SetAsWideString(AnsiToWide(value).substr(0, static_cast<size_t>(std::max(field.FieldSize - 2, 0) / 2)));
+      break;
+    case ftBoolean:
+      buffer.SetAsBoolean(AnsiSameText(value, "true"));
+      break;
+    case ftFloat: case ftCurrency:
+      buffer.SetAsFloat(StrToFloat(value), field.FieldType);
+      break;
+    case ftDate: case ftTime: case ftDateTime:
+      SetDateTime(buffer, field.FieldType, StrToDateTime(value));
+      break;
+    case ftLargeint:
+      buffer.SetAsLargeint(StrToInt(value));
+      break;
+    default:  // Smallint, Word, Integer and AutoInc, read as 32-bit integers
+      buffer = ConvertValue(text, field.FieldType);
+      break;
+  }
+}
+
 // Walks the operation list with the grammar's precedence (not, then and,
 // then or). TTarget holds one value per nesting level of the walk: Leaf
 // evaluates a comparison into a level, Not inverts a level, Combine joins
@@ -271,75 +323,29 @@ std::string TSearchParser::Value(bool& isText) {
 }
 
 void TSearchParser::FieldExpression() {
-  TSearchOperation operation;
-  operation.FieldName = FieldName();
-  const TFilterField field = ds->FilterFieldByName(operation.FieldName);
-  operation.FieldNo = field.FieldNo;
-  operation.SearchOp = Operator();
+  const std::string name = FieldName();
+  const TFilterField field = ds->FilterFieldByName(name);
+  const TSearchOperator op = Operator();
   std::string value;
-  if (operation.SearchOp != soIsNull && operation.SearchOp != soIsNotNull) {
-    bool isText = false;
-    value = Value(isText);
-    if (isText && !(FilterOptions & foNoPartialCompare)) {
-      operation.bPartialCompare = true;
-      if (value.empty() && operation.SearchOp == soEQ) operation.SearchOp = soIsNull;
-      else if (value.empty() && operation.SearchOp == soNEQ) operation.SearchOp = soIsNotNull;
-      else if (!value.empty() && value.back() == '*') value.pop_back();
-    }
-  }
-  PrepareValueBuffer(operation, field, value);
-  opArr.push_back(std::move(operation));
+  bool isText = false;
+  if (op != soIsNull && op != soIsNotNull) value = Value(isText);
+  opArr.push_back(FilterComparison(name, field, op, std::move(value), isText, FilterOptions));
 }
 
-void TSearchParser::PrepareValueBuffer(TSearchOperation& operation, const TFilterField& field,
-                                       const std::string& value) {
-  TETblDataValue& buffer = operation.ValueBuffer;
-  if ((operation.SearchOp == soLike || operation.SearchOp == soNotLike) && !IsStringField(field.FieldType))
-    throw Exception(
-        "Error in TEasyDataSet.PrepareValueBuffer - 'like / not like' operation call with not AnsiString field!");
-  const bool empty = value.empty();
-  if (operation.SearchOp == soIsNull || (operation.SearchOp == soEQ && empty)) {
-    operation.SearchOp = soEQ;
-    buffer.SetNull(field.FieldType);
-    return;
+TSearchOperation FilterComparison(const std::string& fieldName, const TFilterField& field, TSearchOperator op,
+                                  std::string value, bool isText, TFilterOptions options) {
+  TSearchOperation operation;
+  operation.FieldName = fieldName;
+  operation.FieldNo = field.FieldNo;
+  operation.SearchOp = op;
+  if (isText && op != soIsNull && op != soIsNotNull && !(options & foNoPartialCompare)) {
+    operation.bPartialCompare = true;
+    if (value.empty() && op == soEQ) operation.SearchOp = soIsNull;
+    else if (value.empty() && op == soNEQ) operation.SearchOp = soIsNotNull;
+    else if (!value.empty() && value.back() == '*') value.pop_back();
   }
-  if (operation.SearchOp == soIsNotNull || (operation.SearchOp == soNEQ && empty)) {
-    operation.SearchOp = soNEQ;
-    buffer.SetNull(field.FieldType);
-    return;
-  }
-  TETblDataValue text;
-  text.SetAsString(value);
-  if (field.FieldNo < 0) {  // the record ID
-    buffer = ConvertValue(text, ftInteger);
-    return;
-  }
-  switch (field.FieldType) {
-    case ftString:
-      buffer.SetAsString(value.substr(0, static_cast<size_t>(std::max(field.FieldSize - 1, 0))));
-      break;
-    case ftMemo: case ftFmtMemo:
-      buffer.SetAsString(value);  // compared as text, never cut
-      break;
-    case ftWideString:
-      buffer.SetAsWideString(AnsiToWide(value).substr(0, static_cast<size_t>(std::max(field.FieldSize - 2, 0) / 2)));
-      break;
-    case ftBoolean:
-      buffer.SetAsBoolean(AnsiSameText(value, "true"));
-      break;
-    case ftFloat: case ftCurrency:
-      buffer.SetAsFloat(StrToFloat(value), field.FieldType);
-      break;
-    case ftDate: case ftTime: case ftDateTime:
-      SetDateTime(buffer, field.FieldType, StrToDateTime(value));
-      break;
-    case ftLargeint:
-      buffer.SetAsLargeint(StrToInt(value));
-      break;
-    default:  // Smallint, Word, Integer and AutoInc, read as 32-bit integers
-      buffer = ConvertValue(text, field.FieldType);
-      break;
-  }
+  PrepareValueBuffer(operation, field, value);
+  return operation;
 }
 
 // Evaluation.

@@ -34,6 +34,14 @@ public:
   virtual bool IsRecordMatches(const TSearchOperation& operation, TFilterOptions options, TETblRowSource& record) = 0;
 };
 
+// One comparison of the language: a field, an operator and the value's text
+// (quoted in the filter when isText). A quoted value compares as a prefix
+// unless the options ask for whole values; as a prefix, an empty one means
+// "is null" ("is not null" for <>) and a closing "*" is dropped. The value
+// is converted into the field's stored form.
+TSearchOperation FilterComparison(const std::string& fieldName, const TFilterField& field, TSearchOperator op,
+                                  std::string value, bool isText, TFilterOptions options);
+
 class TSearchParser {
 public:
   static constexpr int32_t AllocBy = 5;  // growth step of the bit-array stack
@@ -68,7 +76,6 @@ private:
   TSearchOperator Operator();
   // The value's text; isText tells whether it was quoted.
   std::string Value(bool& isText);
-  void PrepareValueBuffer(TSearchOperation& operation, const TFilterField& field, const std::string& value);
 
   // The keyword at the current position (blanks skipped, case ignored);
   // moves past it when it is there.

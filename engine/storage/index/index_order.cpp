@@ -5,14 +5,17 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // The sort keys of every record are made first in one pass over the
 // records (one collation per string), and the order is then sorted by
 // comparing key bytes alone. Each key's first sixteen bytes are kept beside
 // its record number, so that most comparisons stay within one array; a key
 // shorter than that is padded with zeros, which the full comparison then
-// tells apart.
-void BuildOrder(TIndexOrder& order, int64_t recordCount, const TIndexKeyComparer& key, const TRecordScan& scan) {
+// tells apart. The keys stay in the cache: searching the new order then reads
+// no record.
+void BuildOrder(TIndexOrder& order, int64_t recordCount, const TIndexKeyComparer& key, const TRecordScan& scan,
+                TIndexKeyCache& keyCache) {
   struct TEntry {
     uint64_t High, Low;
     int32_t RecNo;
@@ -49,6 +52,8 @@ void BuildOrder(TIndexOrder& order, int64_t recordCount, const TIndexKeyComparer
   });
   order.resize(static_cast<size_t>(recordCount));
   for (size_t i = 0; i < entries.size(); ++i) order[i] = entries[i].RecNo;
+  std::vector<TEntry>().swap(entries);  // room for the cache to trim the keys into
+  keyCache.Assign(std::move(keys), ends);
 }
 
 int64_t InsertPosition(const TIndexOrder& order, std::string_view key, TIndexKeyCache& keys) {

@@ -18,8 +18,9 @@ using TRecordVisitor = std::function<void(int64_t recNo, const uint8_t* image)>;
 using TRecordScan = std::function<void(const TRecordVisitor& visit)>;
 
 // Fills the order with 0 .. recordCount - 1 and sorts it by the key (equal
-// keys in no particular order).
-void BuildOrder(TIndexOrder& order, int64_t recordCount, const TIndexKeyComparer& key, const TRecordScan& scan);
+// keys in no particular order); the sort keys made on the way go to keys.
+void BuildOrder(TIndexOrder& order, int64_t recordCount, const TIndexKeyComparer& key, const TRecordScan& scan,
+                TIndexKeyCache& keys);
 // Where a record with this sort key belongs: after every entry whose key
 // is not greater.
 int64_t InsertPosition(const TIndexOrder& order, std::string_view key, TIndexKeyCache& keys);

@@ -219,7 +219,7 @@ const TIndexOrder& TTableIndexes::Order(int indexNo) {
 void TTableIndexes::BuildIndex(int indexNo, bool notify) {
   if (FUpdated[indexNo]) return;
   if (notify) FNotify(true, false, 0);
-  BuildOrder(FOrders[indexNo], FTable.recordCount, *FKeys[indexNo], FScan);
+  BuildOrder(FOrders[indexNo], FTable.recordCount, *FKeys[indexNo], FScan, *FKeyCaches[indexNo]);
   FUpdated[indexNo] = true;
   if (notify) FNotify(false, true, 100);
 }

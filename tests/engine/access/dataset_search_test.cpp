@@ -291,6 +291,96 @@ TEST_F(TSearchTest, LookupReadsWithoutMoving) {
   EXPECT_FALSE(ErrorText([&] { table->Lookup("NOME", {std::string("Carla")}, "NOWHERE"); }).empty());
 }
 
+// How NOME is indexed: alone (a whole name is searched by sort key), as the
+// first of two columns (searched by comparing values), or not at all (a walk
+// along the view); each index comes with both case rules.
+enum TNameIndexing { niAlone, niLeading, niNone };
+
+struct TNameLocateCase {
+  const char* What;
+  const char* Value;
+  TLocateOptions Options;
+  const char* Order;   // the current index
+  const char* Filter;  // none when empty
+  int Found;           // the code found, 0 for none
+};
+
+class NameLocates : public TSearchTest,
+                    public testing::WithParamInterface<std::tuple<TNameLocateCase, TNameIndexing>> {};
+
+TEST_P(NameLocates, AnswerAlikeWhateverIndexesTheName) {
+  const auto& [c, indexing] = GetParam();
+  SCOPED_TRACE(c.What);
+  AddSampleRows();
+  auto table = OpenTable();
+  AddRow(*table, 7, "");  // a customer without a name
+  TEasyDataManager& manager = *table->DataManager();
+  manager.DeleteIndex("ByName", true);
+  manager.AddIndex("ByCodeDesc", "CODIGO", true, "", "CODIGO", 0);
+  if (indexing == niAlone) {
+    manager.AddIndex("ByNameOnly", "NOME", true, "", "", 0);
+    manager.AddIndex("ByNameOnlyCI", "NOME", true, "NOME", "", 0);
+  } else if (indexing == niLeading) {
+    manager.AddIndex("ByNameCode", "NOME;CODIGO", true, "", "", 0);
+    manager.AddIndex("ByNameCodeCI", "NOME;CODIGO", true, "NOME", "", 0);
+  }
+  table->SetIndexName(c.Order);
+  if (*c.Filter) {
+    table->SetFilter(c.Filter);
+    table->SetFiltered(true);
+  }
+  table->Last();
+  const int before = table->FieldByName("CODIGO").AsInteger();
+  EXPECT_EQ(table->Locate("NOME", {std::string(c.Value)}, c.Options), c.Found != 0);
+  EXPECT_EQ(table->FieldByName("CODIGO").AsInteger(), c.Found ? c.Found : before);
+}
+
+// Codes 1..6: Ana, Bruno, ana, Carla, Bruno, Dora; 7 has no name.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NameLocates,
+    testing::Combine(
+        testing::Values(
+            TNameLocateCase{"a whole name", "Bruno", 0, "ByCode", "", 2},
+            TNameLocateCase{"the first of equal names in the current order", "Bruno", 0, "ByCodeDesc", "", 5},
+            TNameLocateCase{"the name sorting last", "Dora", 0, "ByCode", "", 6},
+            TNameLocateCase{"case counts", "bruno", 0, "ByCode", "", 0},
+            TNameLocateCase{"names apart only by case", "ana", 0, "ByCodeDesc", "", 3},
+            TNameLocateCase{"case ignored", "bruno", loCaseInsensitive, "ByCode", "", 2},
+            TNameLocateCase{"case ignored, the first in the current order", "ANA", loCaseInsensitive, "ByCodeDesc",
+                            "", 3},
+            TNameLocateCase{"a prefix is not a whole name", "Car", 0, "ByCode", "", 0},
+            TNameLocateCase{"a prefix", "Car", loPartialKey, "ByCode", "", 4},
+            TNameLocateCase{"a prefix without case", "BR", loPartialKey | loCaseInsensitive, "ByCodeDesc", "", 5},
+            TNameLocateCase{"a prefix drops its closing star", "Bru*", loPartialKey, "ByCode", "", 2},
+            TNameLocateCase{"a star belongs to a whole name", "Bru*", 0, "ByCode", "", 0},
+            TNameLocateCase{"a name nobody has", "Xavier", 0, "ByCode", "", 0},
+            TNameLocateCase{"an empty name finds the record without one", "", 0, "ByCode", "", 7},
+            TNameLocateCase{"only the filtered view", "Bruno", 0, "ByCode", "CODIGO > 2", 5},
+            TNameLocateCase{"a record the filter hides", "Ana", 0, "ByCode", "CODIGO > 2", 0}),
+        testing::Values(niAlone, niLeading, niNone)));
+
+// An index declared on the open table keeps the keys it was sorted by; they
+// must follow the records through changes made afterwards.
+TEST_F(TSearchTest, LocateByAnIndexFollowsLaterChanges) {
+  AddSampleRows();
+  auto table = OpenTable();
+  table->DataManager()->AddIndex("ByNameOnly", "NOME", true, "", "", 0);
+  ASSERT_TRUE(table->Locate("CODIGO", {int64_t{2}}, 0));
+  table->Edit();
+  table->FieldByName("NOME").SetAsString("Bia");
+  table->Post();
+  ASSERT_TRUE(table->Locate("CODIGO", {int64_t{1}}, 0));
+  table->Delete();  // the last record moves into its place
+  AddRow(*table, 8, "Bruno");
+  const std::vector<std::pair<std::string, int>> expected = {
+      {"Bia", 2}, {"Bruno", 5}, {"Dora", 6}, {"Carla", 4}, {"ana", 3}, {"Ana", 0}};
+  for (const auto& [name, code] : expected) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(table->Locate("NOME", {name}, 0), code != 0);
+    if (code) EXPECT_EQ(table->FieldByName("CODIGO").AsInteger(), code);
+  }
+}
+
 // ---------------------------------------------------------------- master-detail
 
 class TMasterDetailTest : public TSearchTest {
