@@ -248,6 +248,7 @@ void TEasyDataset::OpenTable() {
 
 void TEasyDataset::CloseTable() {
   DropBlobCaches();
+  FKeptRecords.reset();
   blobFields.clear();
   isTableOpened = false;
   FVisible = nullptr;
@@ -449,7 +450,9 @@ TGetResult TEasyDataset::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doC
     } else if (tablePosition < 0 || tablePosition >= count) {
       break;
     }
-    DMHandle->ReadRecord(PhysRecNoAt(tablePosition), buffer);
+    const int64_t recNo = PhysRecNoAt(tablePosition);
+    if (!FKeptRecords || FKeptState != DMHandle->TableHeader().state || !FKeptRecords->Take(recNo, buffer))
+      DMHandle->ReadRecord(recNo, buffer);
     const uint32_t id = RecordIDOf(buffer);
     FPositionID = id;
     ClearCalcFields(buffer);

@@ -22,6 +22,7 @@
 #include "engine/filter/search_parser.h"
 #include "engine/sql/expr/etbl_data_value.h"
 #include "engine/storage/index/index_order.h"
+#include "engine/storage/record/packed_records.h"
 #include "platform/db/dataset.h"
 #include "platform/db/provider_support.h"
 
@@ -356,7 +357,9 @@ private:
   // its own, else the current index's order itself.
   bool ViewNarrowed() const;
   // Switches off the records that fail the SQL condition, and those that
-  // repeat the previous kept record's distinct key.
+  // repeat the previous kept record's distinct key. The SQL condition keeps
+  // packed copies of the records it accepts (FKeptRecords) when nothing else
+  // narrows the view further.
   void ApplySQLFilter(std::vector<uint8_t>& on);
   void ApplyDistinct(std::vector<uint8_t>& on);
   // The record the SQL condition is evaluated on, for GetFieldValue.
@@ -460,6 +463,11 @@ private:
   int FFreezeVisibleRecordCount = 0;
   // The current index's order of the data manager: every record, in order.
   const TIndexOrder* FVisible = nullptr;
+  // The records the SQL condition accepted, as the table was in state
+  // FKeptState, for the walk that follows the open to take without reading
+  // the file again.
+  std::unique_ptr<TPackedRecords> FKeptRecords;
+  int32_t FKeptState = 0;
   std::vector<int32_t> FPhysicalOrder;  // the visible list of a table without indexes
   // A narrowed view: its physical record numbers, and where each stands in
   // the current index's order (ascending).

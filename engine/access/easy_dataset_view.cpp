@@ -17,6 +17,9 @@
 
 namespace {
 
+// Memory for the packed copies of the records an SQL condition accepted.
+constexpr size_t kKeptRecordsBudget = 10 << 20;
+
 bool InNameList(const std::vector<std::string>& names, const std::string& name) {
   return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return AnsiSameText(n, name); });
 }
@@ -170,9 +173,6 @@ bool TEasyDataset::EvaluateSQLFilter() {
 }
 
 void TEasyDataset::ApplySQLFilter(std::vector<uint8_t>& on) {
-  // Each record is copied before it is tested: the condition may read other
-  // records of the table (a sub-query), which must not move it.
-  std::vector<uint8_t> image(static_cast<size_t>(DMHandle->Layout().recInfoBufferSize));
   struct TEvalScope {
     TEasyDataset& Dataset;
     ~TEvalScope() {
@@ -180,12 +180,21 @@ void TEasyDataset::ApplySQLFilter(std::vector<uint8_t>& on) {
       Dataset.FEvalRecNo = -1;
     }
   } scope{*this};
-  FEvalImage = image.data();
+  // The first row, TOP and DISTINCT leave out records the condition took:
+  // their copies would only wait for nothing.
+  const bool keep = FSQLFirstRowNo == -1 && FSQLTopRowCount == -1 && FDistinctFields.empty();
+  if (keep) {
+    FKeptRecords = std::make_unique<TPackedRecords>(DMHandle->Layout().recInfoBufferSize, kKeptRecordsBudget);
+    FKeptState = DMHandle->TableHeader().state;
+  }
+  // A scan's image stays put while the condition reads other records of the
+  // table (a sub-query).
   DMHandle->ScanRecords([&](int64_t recNo, const uint8_t* record) {
     if (!on[static_cast<size_t>(recNo)]) return;
-    std::copy(record, record + image.size(), image.begin());
+    FEvalImage = record;
     FEvalRecNo = recNo;
     if (!EvaluateSQLFilter()) on[static_cast<size_t>(recNo)] = 0;
+    else if (keep) FKeptRecords->Add(recNo, record);  // past the budget the walk reads the table
   });
 }
 
@@ -232,6 +241,7 @@ void TEasyDataset::ApplyDistinct(std::vector<uint8_t>& on) {
 
 void TEasyDataset::CreateVisibleRecordsList() {
   if (!isTableOpened || VisibleRecordsFreezed()) return;
+  FKeptRecords.reset();
   // Index numbers move when another dataset deletes an index: the current
   // one is known by its name.
   if (!FCurrentIndexName.empty()) currentIndex = DMHandle->InternalGetIndexNo(FCurrentIndexName);

@@ -1,6 +1,7 @@
 // Evaluation of conditions: comparisons, the Boolean operators with their
 // NULL rules (AND, OR, NOT, IS NULL, IN, BETWEEN, LIKE), ISNULL and CAST.
 #include <string>
+#include <string_view>
 
 #include "engine/errors/etbl_exception.h"
 #include "engine/sql/expr/etbl_expr_node.h"
@@ -15,6 +16,16 @@ namespace {
 // A child's value as a Boolean (NULL stays NULL).
 TETblDataValue BooleanOf(TETblExprNode& child, TETblEvalDataSet* dataSet) {
   return ConvertValue(child.GetDataValue(dataSet), ftBoolean);
+}
+
+// The 8-bit text of a value for LIKE: in place when it is text already,
+// else converted into holder. NULL is the empty text.
+std::string_view TextOf(const TETblDataValue& value, std::string& holder) {
+  if (value.IsNull) return {};
+  if (value.DataType == ftString)
+    return {reinterpret_cast<const char*>(value.pData()), static_cast<size_t>(value.DataSize() - 1)};
+  holder = ConvertValue(value, ftString).AsString();
+  return holder;
 }
 
 bool Equal(const TETblDataValue& a, const TETblDataValue& b) { return CompareValues(a, b, false, false) == ecrEqual; }
@@ -128,13 +139,16 @@ const TETblDataValue& TETblExprNodeBoolean::GetDataValue(TETblEvalDataSet* dataS
       negate = true;
       [[fallthrough]];
     case doLIKE: {
-      const TETblDataValue value = Children.at(0)->GetDataValue(dataSet);
-      const TETblDataValue pattern = Children.at(1)->GetDataValue(dataSet);
+      // Each child keeps its value in a node of its own, so the text can be
+      // read where it is.
+      const TETblDataValue& value = Children.at(0)->GetDataValue(dataSet);
+      const TETblDataValue& pattern = Children.at(1)->GetDataValue(dataSet);
       TFieldType type = CommonType(value.DataType, pattern.DataType);
       if (type == ftUnknown && value.DataType == ftUnknown) type = ftString;  // two untyped NULLs
       // A NULL side is the empty text, so the result is never NULL.
+      std::string valueText, patternText;
       if (type == ftString)
-        Data.SetAsBoolean(LikeMatch(ConvertValue(value, type).AsString(), ConvertValue(pattern, type).AsString(), false));
+        Data.SetAsBoolean(LikeMatch(TextOf(value, valueText), TextOf(pattern, patternText), false));
       else if (type == ftWideString)
         Data.SetAsBoolean(LikeMatch(ConvertValue(value, type).AsWideString(),
                                     ConvertValue(pattern, type).AsWideString(), false));

@@ -372,20 +372,26 @@ const uint8_t* TEasyDataManager::CachedRecord(int64_t recNo) {
 void TEasyDataManager::ScanRecords(const TRecordVisitor& visit) {
   TGuard guard(*this);
   const int64_t length = FLayout.recInfoBufferSize;
-  const int64_t chunk = std::max<int64_t>(1, kScanChunkBytes / length);
   const int64_t records = FTableHeader.recordCount;
-  std::vector<uint8_t> buffer;
-  for (int64_t first = 0; first < records;) {
-    if (const uint8_t* cached = FAllRecBuffer->FindRecord(first)) {
-      visit(first++, cached);
-      continue;
+  const int64_t chunk = std::min(records, std::max<int64_t>(1, kScanChunkBytes / length));
+  // Cached records are copied too, so that every image stays put while its
+  // visit reads other records.
+  std::vector<uint8_t> buffer(static_cast<size_t>(chunk * length));
+  for (int64_t first = 0; first < records; first += chunk) {
+    const int64_t count = std::min(chunk, records - first);
+    for (int64_t i = 0; i < count;) {
+      uint8_t* dest = buffer.data() + i * length;
+      if (const uint8_t* cached = FAllRecBuffer->FindRecord(first + i)) {
+        std::memcpy(dest, cached, static_cast<size_t>(length));
+        ++i;
+        continue;
+      }
+      int64_t run = 1;
+      while (i + run < count && !FAllRecBuffer->FindRecord(first + i + run)) ++run;
+      LoadPage(first + i, run, dest);
+      i += run;
     }
-    int64_t count = 1;
-    while (count < chunk && first + count < records && !FAllRecBuffer->FindRecord(first + count)) ++count;
-    buffer.resize(static_cast<size_t>(count * length));
-    LoadPage(first, count, buffer.data());
     for (int64_t i = 0; i < count; ++i) visit(first + i, buffer.data() + i * length);
-    first += count;
   }
 }
 

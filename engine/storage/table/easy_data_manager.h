@@ -92,7 +92,7 @@ public:
   // table (building an index, an export, a check): from the cache where it
   // holds them, else read in chunks that bypass it, so that the pass neither
   // evicts the cache nor keeps the table in memory. An image is valid only
-  // during its visit.
+  // during its visit, and stays put while the visit reads other records.
   void ScanRecords(const TRecordVisitor& visit);
   // The record operations; currentIndex -1 is the physical order, and the
   // result is the record's position in the current order. Deleting moves the

@@ -74,6 +74,18 @@ TEST_F(TQueryTest, ARowEditedOutOfTheConditionDropsOutAtTheNextRebuild) {
   EXPECT_EQ(Rows(*query), (std::vector<std::string>{"5|Mario|Natal|20"}));
 }
 
+// The rows a condition accepted are kept from its pass over the table for
+// the walk that follows; a change made in between must still show.
+TEST_F(TQueryTest, AWalkShowsARowAnotherDatasetChangedAfterTheOpen) {
+  auto query = Open("select * from CUSTOMERS where Nome like 'M%'");
+  auto other = Open("select * from CUSTOMERS where CODIGO = 5");
+  other->Edit();
+  other->FieldByName("CIDADE").SetAsString("Olinda");
+  other->Post();
+  EXPECT_EQ(Rows(*query), (std::vector<std::string>{"4|Marta|NULL|5", "5|Mario|Olinda|20"}));
+  EXPECT_EQ(Rows(*query), (std::vector<std::string>{"4|Marta|NULL|5", "5|Mario|Olinda|20"}));
+}
+
 TEST_F(TQueryTest, OnlyARequestedPlainTableResultCanBeModified) {
   EXPECT_FALSE(Open("select * from CUSTOMERS", false)->CanModify());
   for (const char* sql : {"select count(*) from CUSTOMERS", "select NOME || '!' from CUSTOMERS",
