@@ -377,7 +377,9 @@ TEST_F(TSearchTest, LocateByAnIndexFollowsLaterChanges) {
   for (const auto& [name, code] : expected) {
     SCOPED_TRACE(name);
     EXPECT_EQ(table->Locate("NOME", {name}, 0), code != 0);
-    if (code) EXPECT_EQ(table->FieldByName("CODIGO").AsInteger(), code);
+    if (code) {
+      EXPECT_EQ(table->FieldByName("CODIGO").AsInteger(), code);
+    }
   }
 }
 
