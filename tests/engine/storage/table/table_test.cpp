@@ -540,7 +540,9 @@ TEST(CleanOpenTest, OpeningForWritingAndClosingChangesNoByte) {
       TEasyDataManager table("T", db);
       ASSERT_EQ(table.OpenTable(), otOk);
       ASSERT_FALSE(table.ReadOnly());
-      if (!databaseFile) EXPECT_TRUE(contents() == before) << "after the open";
+      if (!databaseFile) {
+        EXPECT_TRUE(contents() == before) << "after the open";
+      }
       EXPECT_EQ(NotedIDs(table), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
       table.CloseTable();
     }
