@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -61,33 +62,43 @@ size_t ZeroRunEnd(const uint8_t* image, size_t from, size_t size) {
 TPackedRecords::TPackedRecords(int32_t recordLength, size_t budgetBytes)
     : FRecordLength(recordLength), FBudget(budgetBytes) {}
 
+TPackedRecords::~TPackedRecords() { Clear(); }
+
+void TPackedRecords::SwapSpare(TStore& store) {
+  static std::mutex lock;
+  static TStore spare;
+  const std::lock_guard<std::mutex> guard(lock);
+  std::swap(store, spare);
+}
+
 bool TPackedRecords::Add(int64_t recNo, const uint8_t* image) {
   const size_t size = static_cast<size_t>(FRecordLength);
-  const size_t start = FBytes.size();
+  const size_t start = FStore.Bytes.size();
   // A packed image is at most twice as long: a piece per zero word, its
   // counts a few bytes.
-  if (start + 2 * size + 16 + (FEntries.size() + 1) * sizeof(TEntry) > FBudget || start > UINT32_MAX - 2 * size - 16)
+  if (start + 2 * size + 16 + (FStore.Entries.size() + 1) * sizeof(TEntry) > FBudget || start > UINT32_MAX - 2 * size - 16)
     return false;
   // Room for the whole budget at once: growing would copy, and pages not
   // yet written take no memory.
-  if (FBytes.capacity() == 0) FBytes.reserve(FBudget);
+  if (FStore.Bytes.capacity() == 0) SwapSpare(FStore);
+  if (FStore.Bytes.capacity() < FBudget) FStore.Bytes.reserve(FBudget);
   for (size_t at = 0; at < size;) {
     const size_t zeros = NextZeroRun(image, at, size);
     const size_t end = ZeroRunEnd(image, zeros, size);
-    PutCount(FBytes, zeros - at);
-    FBytes.insert(FBytes.end(), image + at, image + zeros);
-    PutCount(FBytes, end - zeros);
+    PutCount(FStore.Bytes, zeros - at);
+    FStore.Bytes.insert(FStore.Bytes.end(), image + at, image + zeros);
+    PutCount(FStore.Bytes, end - zeros);
     at = end;
   }
-  FEntries.push_back({recNo, static_cast<uint32_t>(start), false});
+  FStore.Entries.push_back({recNo, static_cast<uint32_t>(start), false});
   return true;
 }
 
 bool TPackedRecords::Take(int64_t recNo, uint8_t* image) {
-  const auto it = std::lower_bound(FEntries.begin(), FEntries.end(), recNo,
+  const auto it = std::lower_bound(FStore.Entries.begin(), FStore.Entries.end(), recNo,
                                    [](const TEntry& e, int64_t n) { return e.RecNo < n; });
-  if (it == FEntries.end() || it->RecNo != recNo) return false;
-  const uint8_t* in = FBytes.data() + it->Offset;
+  if (it == FStore.Entries.end() || it->RecNo != recNo) return false;
+  const uint8_t* in = FStore.Bytes.data() + it->Offset;
   for (size_t at = 0; at < static_cast<size_t>(FRecordLength);) {
     const size_t kept = GetCount(in);
     std::memcpy(image + at, in, kept);
@@ -99,13 +110,16 @@ bool TPackedRecords::Take(int64_t recNo, uint8_t* image) {
   }
   if (!it->Taken) {
     it->Taken = true;
-    if (++FTakenCount == FEntries.size()) Clear();
+    if (++FTakenCount == FStore.Entries.size()) Clear();
   }
   return true;
 }
 
 void TPackedRecords::Clear() {
-  FEntries = {};
-  FBytes = {};
   FTakenCount = 0;
+  if (FStore.Bytes.capacity() == 0) return;
+  FStore.Entries.clear();
+  FStore.Bytes.clear();
+  SwapSpare(FStore);
+  FStore = {};
 }
