@@ -67,7 +67,16 @@ std::unique_ptr<TEasyAO> BuildReference(const TETblTableReference& reference, TE
   auto join = std::make_unique<TEasyAOJoin>(query, std::move(left), std::move(right), reference.JoinType,
                                             std::move(fields1), std::move(fields2));
   if (query.OuterRow().AO) BindOuterColumns(on, *join, query);
-  ApplyFilterParts(*join, on);
+  // The rest of an outer join's ON decides which rows of the other side
+  // match, so it filters that side before the join; a part that reads the
+  // side whose rows are all kept cannot be told so, and filtering the joined
+  // rows instead would drop rows the join keeps.
+  if (reference.JoinType == ejtLeftOuter)
+    ApplyFilterParts(*join->RightAO(), on);
+  else if (reference.JoinType == ejtRightOuter)
+    ApplyFilterParts(*join->LeftAO(), on);
+  else if (!join->IsOuterJoin())
+    ApplyFilterParts(*join, on);
   if (on) throw ETblException(1069, "", {ConditionText(*on)});
   return join;
 }

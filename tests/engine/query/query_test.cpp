@@ -150,6 +150,14 @@ TEST_F(TQueryTest, JoinsPairRowsOnTheirColumns) {
   EXPECT_EQ(Sorted(Rows("select NOME, ITEM from CUSTOMERS c right outer join ORDERS o on c.CODIGO = o.CODIGO "
                         "where o.QTD = 1")),
             (std::vector<std::string>{"Ana|lapis", "NULL|orfao"}));
+  // A condition on the other side in an outer join's ON limits its matches,
+  // and keeps every row of the kept side.
+  EXPECT_EQ(Sorted(Rows("select c.CODIGO, ITEM from CUSTOMERS c left outer join ORDERS o on c.CODIGO = o.CODIGO "
+                        "and o.QTD > 1")),
+            (std::vector<std::string>{"1|caneta", "2|NULL", "3|borracha", "4|NULL", "5|NULL"}));
+  EXPECT_EQ(Sorted(Rows("select NOME, ITEM from CUSTOMERS c right outer join ORDERS o on c.CODIGO = o.CODIGO "
+                        "and c.NOME <> 'Ana'")),
+            (std::vector<std::string>{"Carla|borracha", "NULL|caneta", "NULL|lapis", "NULL|orfao"}));
   // A self-join on a column with NULLs: NULL never equals NULL.
   EXPECT_EQ(Sorted(Rows("select a.CODIGO, b.CODIGO from CUSTOMERS a, CUSTOMERS b where a.CIDADE = b.CIDADE "
                         "and a.CODIGO < b.CODIGO")),
@@ -285,6 +293,9 @@ TEST_F(TQueryTest, FailuresCarryTheirNativeCodesAndLeaveTheQueryClosed) {
       {" ; -- nothing\n", 1001},
       {"insert into CUSTOMERS (CODIGO) values (9)", 1088},
       {"select * from CUSTOMERS where NOPE = 1", 1069},
+      // A condition on the kept side of an outer join cannot limit matches.
+      {"select * from CUSTOMERS c left outer join ORDERS o on c.CODIGO = o.CODIGO and c.NOME = 'Ana'", 1069},
+      {"select * from CUSTOMERS c full outer join ORDERS o on c.CODIGO = o.CODIGO and o.QTD > 1", 1069},
       {"select NOPE from CUSTOMERS", 33},
       {"select NOME from CUSTOMERS order by NOPE", 1051},
       {"select * from CUSTOMERS c, ORDERS c", 1093},
