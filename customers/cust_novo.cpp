@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
 
@@ -191,10 +190,7 @@ void TCustNovo::BuildBoxes() {
   DBMemo1->SetDataSource(&FSource);
   DBMemo1->SetDataField("OBS");
   JvDateEdit4 = new TDateBox(TDateBox::Today, this);
-  Button1 = new QPushButton("Gravar", this);
-  connect(Button1, &QPushButton::clicked, Guarded([this] { Button1Click(); }));
-  Button2 = new QPushButton("Cancela", this);
-  connect(Button2, &QPushButton::clicked, Guarded([this] { Button2Click(); }));
+  MakeButtons();
 
   TSheetParts parts;
   parts.Subtitle = QString::fromUtf8("(Inclusão de Registro)");

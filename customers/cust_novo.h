@@ -21,7 +21,6 @@
 
 class QButtonGroup;
 class QGroupBox;
-class QPushButton;
 class TDataSource;
 class TField;
 
@@ -45,11 +44,9 @@ public:
   QGroupBox* RadioGroup1;
   QButtonGroup* RadioGroup1Choices;  // "Candidato (C)" to "Contrato em Vigor (V)", by position
   TDBMemo* DBMemo1;
-  QPushButton* Button1;  // "Gravar"
-  QPushButton* Button2;  // "Cancela"
 
   void RadioGroup1Click();
-  void Button1Click();
+  void Button1Click() override;
 
 protected:
   void showEvent(QShowEvent* event) override;

@@ -1,14 +1,12 @@
 // TFormEditaCli: the pensioner rule and saving.
 #include "customers/form_edita_cli.h"
 
-#include <QPushButton>
 #include <string>
 
 #include "customers/customer_sheet.h"
 #include "platform/db/data_source.h"
 #include "platform/db/dataset.h"
 #include "platform/db/field.h"
-#include "platform/ui/application.h"
 
 namespace {
 
@@ -22,10 +20,7 @@ TFormEditaCli::TFormEditaCli(TDataSource& source, QWidget* parent)
   DBRadioGroup1->OnClick = [this](int index) { DBRadioGroup1Click(index); };
   JvDateEdit3 = new TDateBox(TDateBox::Today, this);
   JvDateEdit4 = new TDateBox(TDateBox::Today, this);
-  Button1 = new QPushButton("Gravar", this);
-  connect(Button1, &QPushButton::clicked, Guarded([this] { Button1Click(); }));
-  Button2 = new QPushButton("Cancela", this);
-  connect(Button2, &QPushButton::clicked, Guarded([this] { Button2Click(); }));
+  MakeButtons();
 
   TSheetParts parts;
   parts.Subtitle = QString::fromUtf8("(Alteração)");

@@ -14,7 +14,6 @@
 #include "customers/customer_dialog.h"
 #include "customers/date_box.h"
 
-class QPushButton;
 class TDataSource;
 
 class TFormEditaCli : public TCustomerDialog, public TCustomerBoxes {
@@ -23,12 +22,10 @@ public:
   explicit TFormEditaCli(TDataSource& source, QWidget* parent = nullptr);
 
   TDateBox *JvDateEdit3, *JvDateEdit4;  // today's date, not stored
-  QPushButton* Button1;  // "Gravar"
-  QPushButton* Button2;  // "Cancela"
 
   void FormShow();
   void DBRadioGroup1Click(int index);
-  void Button1Click();
+  void Button1Click() override;
 
 protected:
   void showEvent(QShowEvent* event) override;
