@@ -6,6 +6,7 @@
 // script made of it: each statement, an ALTER TABLE too, was applied wholly
 // or not at all.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -151,7 +152,9 @@ TEST(TKilledScriptTest, EveryStatementIsWhollyAppliedOrNotAtAll) {
     // A file of its own each time: nothing of the last one is held open.
     const std::string crashed = dir.File("crashed" + std::to_string(change) + ".edb");
     std::filesystem::copy_file(base, crashed);
-    killed = RunKilledAtFileChange(change, [] {}, [&] { RunScript(crashed, std::size(kScript)); });
+    // The killed child's temporary folder is left behind: it goes with dir.
+    killed = RunKilledAtFileChange(
+        change, [&] { setenv("TMPDIR", dir.Path().c_str(), 1); }, [&] { RunScript(crashed, std::size(kScript)); });
     const std::string text = TablesText(crashed);
     EXPECT_EQ(Damage(crashed), std::vector<std::string>{});
     const auto state = std::find(states.begin(), states.end(), text);
