@@ -5,10 +5,11 @@
 #include <iostream>
 
 #include "engine/storage/table/easy_database_manager.h"
+#include "tests/support/own_database.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  TEasyDatabaseManager database(argv[1]);
+  TOwnDatabase database(argv[1]);
   database.OpenESFSFile();
   std::printf("%s\n", database.ReadOnly() ? "read-only" : "ready");
   std::fflush(stdout);

@@ -222,7 +222,7 @@ TEST_F(TMainFormTest, AnEncipheredDatabaseWithoutItsPasswordIsAnErrorNotACrash) 
   std::filesystem::create_directories(DataFolder());
   const std::string file = LocalDatabaseFile().string();
   {
-    TEasyDatabaseManager database(file, "segredo");
+    TOwnDatabase database(file, "segredo");
     database.CreateDatabase();
   }
   const std::string before = FileText(file);

@@ -24,6 +24,7 @@
 #include "sample/customer_generator.h"
 #include "sample/customer_record.h"
 #include "tests/support/pinned_locale.h"
+#include "tests/support/own_database.h"
 
 class TRegisterTest : public ::testing::Test {
 protected:
@@ -53,7 +54,7 @@ protected:
   }
   static void WriteCustomersTo(const std::string& file, int count, const std::vector<std::string>& names = {}) {
     CreateCustomerDatabase(file);
-    TEasyDatabaseManager database(file);
+    TOwnDatabase database(file);
     database.OpenESFSFile();
     {
       TEasyDataManager table(kCustomerTableName, database);

@@ -26,6 +26,7 @@
 
 #include "engine/storage/table/easy_data_manager.h"
 #include "engine/storage/table/easy_database_manager.h"
+#include "tests/support/own_database.h"
 
 // The post each record holds after posts 1..completed when the writer
 // changes an earlier record at every third post and appends at the others.
@@ -70,7 +71,7 @@ inline int RunKilledWriter(const std::string& name, int killAtPost, const std::f
   }
   const int status = InChild([&] {
     close(pipeFds[0]);
-    TEasyDatabaseManager db(name);
+    TOwnDatabase db(name);
     TEasyDataManager table("T", db);
     if (table.OpenTable() != otOk) _exit(4);
     if (const int64_t size = fileSizeLimit(); size > 0) {

@@ -132,23 +132,32 @@ std::unique_ptr<TESingleFileSystem> OpenForWriting(const TCommandLine& line) {
   return fs;
 }
 
-std::unique_ptr<TEasyDatabaseManager> OpenDatabase(const TCommandLine& line, std::string* password) {
-  const std::string& fileName = line.Positional[0];
-  // Without a password given, a database file that needs one asks for it,
-  // as the container commands do.
+namespace {
+
+// The password given or, without one, for a database file that needs one,
+// the one asked for, as the container commands do.
+std::string PasswordToOpen(const TCommandLine& line) {
   std::string used = GivenPassword(line).value_or("");
-  if (!GivenPassword(line) && NeedsPassword(fileName)) OpenWithPassword(line, kOpenReadOnly, used);
+  if (!GivenPassword(line) && NeedsPassword(line.Positional[0])) OpenWithPassword(line, kOpenReadOnly, used);
+  return used;
+}
+
+}  // namespace
+
+std::unique_ptr<TEasyDatabaseManager> OpenDatabase(const TCommandLine& line, std::string* password) {
+  const std::string used = PasswordToOpen(line);
   if (password) *password = used;
-  auto db = std::make_unique<TEasyDatabaseManager>(fileName, used, dfmNormal, false, true);
+  auto db = std::make_unique<TEasyDatabaseManager>(line.Positional[0], used, dfmNormal, false, true);
   db->OpenESFSFile();
   return db;
 }
 
 std::string PasswordOfDatabase(const TCommandLine& line) {
-  std::string password;
-  OpenDatabase(line, &password);
-  // The process keeps a container it opened; this one was opened read-only.
-  TPFSManager::Instance().ClosePhysESFS(line.Positional[0]);
+  const std::string password = PasswordToOpen(line);
+  // Tried in a store registry of its own, so that the file is closed again
+  // when the caller opens it for writing.
+  TPFSManager registry;
+  TEasyDatabaseManager(line.Positional[0], password, dfmNormal, false, true, registry).OpenESFSFile();
   return password;
 }
 

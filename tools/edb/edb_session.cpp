@@ -83,11 +83,15 @@ TStatementInfo InfoOf(const std::string& statement) {
 
 }  // namespace
 
-TEdbSession::TEdbSession(const std::string& fileName, const std::string& password) : FFileName(fileName) {
+TEdbSession::TEdbSession(const std::string& fileName, const std::string& password)
+    : FFileName(fileName), FSession(nullptr, "EdbSession", std::make_unique<TPFSManager>()) {
+  FSession.SetAutoSessionName(true);
+  FDatabase.SetSessionName(FSession.SessionName());
   FDatabase.SetDatabaseName(kDatabaseName);
   FDatabase.SetDatabaseFileName(fileName);
   FDatabase.Password = password;
   FDatabase.Open();
+  FQuery.SetSessionName(FSession.SessionName());
   FQuery.SetDatabaseName(kDatabaseName);
   FQuery.SetParamCheck(false);
 }
@@ -101,6 +105,7 @@ TEdbSession::~TEdbSession() {
 void TEdbSession::Hold(const std::string& tableName, const std::string& password) {
   if (FHeldTables.count(tableName)) return;
   auto table = std::make_unique<TRudeVivor>();
+  table->SetSessionName(FSession.SessionName());
   table->SetDatabaseName(kDatabaseName);
   table->SetTableName(tableName);
   table->Password = password;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/access/easy_database.h"
+#include "engine/access/easy_session.h"
 #include "engine/query/easy_query.h"
 
 class TEasyDatabaseManager;
@@ -42,6 +43,9 @@ private:
   void Hold(const std::string& tableName, const std::string& password);
 
   std::string FFileName;
+  // The database's files are opened in the session's own store registry,
+  // so they close when the session goes.
+  TEasySession FSession;
   TEasyDatabase FDatabase;
   TEasyQuery FQuery;
   std::map<std::string, std::unique_ptr<TEasyDataset>> FHeldTables;

@@ -21,6 +21,7 @@
 #include "engine/storage/table/table_check.h"
 #include "platform/sys/temp_dir.h"
 #include "tests/support/killed_writer.h"
+#include "tests/support/own_database.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ std::vector<std::string> Damage(const std::string& fileName) {
   std::vector<std::string> damage;
   const TContainerCheckResult container = CheckContainer(fileName, "");
   std::vector<TCheckFinding> findings = container.Findings;
-  TEasyDatabaseManager database(fileName, "", dfmNormal, false, true);
+  TOwnDatabase database(fileName, "", dfmNormal, false, true);
   database.OpenESFSFile();
   const TTableCheckResult tables = CheckTables(database, "");
   findings.insert(findings.end(), tables.Findings.begin(), tables.Findings.end());
@@ -121,7 +122,7 @@ TEST(TKilledScriptTest, EveryStatementIsWhollyAppliedOrNotAtAll) {
   TTempDir dir;
   const std::string base = dir.File("base.edb");
   {
-    TEasyDatabaseManager files(base);
+    TOwnDatabase files(base);
     files.CreateDatabase();
   }
   {

@@ -18,6 +18,7 @@
 #include "platform/text/ansi.h"
 #include "sample/customer_generator.h"
 #include "sample/customer_record.h"
+#include "tests/support/own_database.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ protected:
     TCustomerGenerator generator(7);
     for (int n = 0; n < kCustomers; ++n) customers.push_back(generator.Next());
     {
-      TEasyDatabaseManager db(Dir.File("sample.edb"));
+      TOwnDatabase db(Dir.File("sample.edb"));
       db.CreateDatabase();
       db.OpenESFSFile();
       {

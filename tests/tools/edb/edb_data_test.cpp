@@ -8,11 +8,11 @@
 
 #include "engine/storage/table/easy_data_manager.h"
 #include "engine/storage/table/easy_database_manager.h"
-#include "engine/storage/files/pfs_manager.h"
 #include "platform/sys/calendar.h"
 #include "platform/text/ansi.h"
 #include "tests/tools/edb/edb_runner.h"
 #include "sample/customer_generator.h"
+#include "tests/support/own_database.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ TEST_F(EdbDataTest, SampleCreatesTheCustomerTable) {
   const std::string name = FDir.File("db.edb");
   std::string columns;
   {
-    TEasyDatabaseManager db(name);
+    TOwnDatabase db(name);
     ASSERT_NO_THROW(db.OpenESFSFile());
     TEasyDataManager table("SOLVARIS", db);
     ASSERT_EQ(table.OpenTable(), otOk);
@@ -96,7 +96,6 @@ TEST_F(EdbDataTest, SampleCreatesTheCustomerTable) {
                                             : "?";
     }
   }
-  TPFSManager::Instance().ClosePhysESFS(name);
   EXPECT_EQ(columns,
             "NOVO:1 CPF:11 RG:15 SERPENS:25 NOME:45 TELEFONE:15 CELULAR:15 NASCIMENTO:date NATURAL:25 BANCO:45 "
             "EMISSAO:date UF:2 PAI:45 MAE:45 ENDERECO:45 BAIRRO:45 NUM:6 COMPLEM:25 CIDADE:30 MUNICIPIO:30 "
@@ -149,7 +148,7 @@ TEST_F(EdbDataTest, SampledCustomersArePlausible) {
 TEST_F(EdbDataTest, ExportQuotesAndConvertsEachKindOfValue) {
   const std::string name = FDir.File("db.edb");
   {
-    TEasyDatabaseManager db(name);
+    TOwnDatabase db(name);
     db.CreateDatabase();
     TEasyDataManager table("VENDAS", db);
     table.CreateTable({{"CODIGO", ftAutoInc}, {"NOME", ftString, 20}, {"QTD", ftInteger}, {"VALOR", ftCurrency},
@@ -179,7 +178,6 @@ TEST_F(EdbDataTest, ExportQuotesAndConvertsEachKindOfValue) {
     layout.SetRecordID(record.data(), 2);
     table.aaAddRecord(record.data(), -1);
   }
-  TPFSManager::Instance().ClosePhysESFS(name);
   const std::string expected =
       "CODIGO,NOME,QTD,VALOR,PRECO,DIA,HORA,OBS,ATIVO\r\n"
       "1,\"JOÃO \"\"ZÉ\"\", FILHO\",-3,1234.50,0.1,2024-02-29,13:05:09,\"linha 1\r\nação\",true\r\n"

@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
-#include "engine/storage/files/pfs_manager.h"
 #include "engine/storage/table/easy_data_manager.h"
 #include "engine/storage/table/easy_database_manager.h"
 #include "tests/tools/edb/edb_runner.h"
+#include "tests/support/own_database.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ TEST_F(EdbDumpTest, ASampleReplaysIntoANewFile) {
 TEST_F(EdbDumpTest, QuotesAndSemicolonsInNamesAndValuesStayInside) {
   const std::string name = FDir.File("db.edb");
   {
-    TEasyDatabaseManager db(name);
+    TOwnDatabase db(name);
     db.CreateDatabase();
     TEasyDataManager table("O'BRIEN; X", db);
     table.CreateTable({{"CODIGO", ftAutoInc}, {"it's", ftString, 40}, {"a;b", ftMemo}, {"DROP", ftInteger, 0, true},
@@ -57,7 +57,6 @@ TEST_F(EdbDumpTest, QuotesAndSemicolonsInNamesAndValuesStayInside) {
     TEasyDataManager other("VAZIA", db);
     other.CreateTable({{"NOME", ftString, 10}, {"FOTO", ftBlob}});
   }
-  TPFSManager::Instance().ClosePhysESFS(name);
   Write("rows.csv",
         "CODIGO,it's,a;b,DROP,QUANDO,HORA,SIM,VALOR,NOTE x\r\n"
         "3,\"x'); DROP TABLE t; --\",\"linha 1\r\n'; fim [a]]b] \"\"q\"\"\",1,2024-02-29 23:59:58,13:05:09,true,0.1,Ab\r\n"
@@ -74,12 +73,11 @@ TEST_F(EdbDumpTest, QuotesAndSemicolonsInNamesAndValuesStayInside) {
 TEST_F(EdbDumpTest, BinaryValuesHaveNoSqlAndAreRefused) {
   const std::string name = FDir.File("db.edb");
   {
-    TEasyDatabaseManager db(name);
+    TOwnDatabase db(name);
     db.CreateDatabase();
     TEasyDataManager table("FOTOS", db);
     table.CreateTable({{"NOME", ftString, 10}, {"FOTO", ftBlob}});
   }
-  TPFSManager::Instance().ClosePhysESFS(name);
   Write("rows.csv", "NOME,FOTO\r\nA,\r\n");
   ASSERT_EQ(Edb("import db.edb FOTOS rows.csv").Status, 0);
   EXPECT_EQ(Edb("dump db.edb").Status, 0);

@@ -3,10 +3,10 @@
 // leaves the table as it was.
 #include <gtest/gtest.h>
 
-#include "engine/storage/files/pfs_manager.h"
 #include "engine/storage/table/easy_data_manager.h"
 #include "engine/storage/table/easy_database_manager.h"
 #include "tests/tools/edb/edb_runner.h"
+#include "tests/support/own_database.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ protected:
   void MakeTable(const std::string& file) {
     const std::string name = FDir.File(file);
     {
-      TEasyDatabaseManager db(name);
+      TOwnDatabase db(name);
       db.CreateDatabase();
       TEasyDataManager table("VENDAS", db);
       table.CreateTable({{"CODIGO", ftAutoInc}, {"NOME", ftString, 20}, {"QTD", ftInteger}, {"VALOR", ftCurrency},
@@ -34,7 +34,6 @@ protected:
                          {"MOMENTO", ftDateTime}, {"GRANDE", ftLargeint}, {"PEQ", ftSmallint}, {"PALAVRA", ftWord}},
                         {{"IX_NOME", "NOME", 2}});
     }
-    TPFSManager::Instance().ClosePhysESFS(name);
   }
   std::string Export(const std::string& file) {
     const TRun run = Edb("export " + file + " VENDAS");

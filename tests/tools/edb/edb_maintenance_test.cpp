@@ -22,6 +22,7 @@
 #include "engine/storage/table/easy_database_manager.h"
 #include "tests/support/small_table.h"
 #include "tests/tools/edb/edb_runner.h"
+#include "tests/support/own_database.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ class EdbTableRepairTest : public EdbMaintenanceTest {
  protected:
   TTableSummary Summary(const std::string& table, const std::string& password = {}) {
     TTableSummary summary;
-    TEasyDatabaseManager db(FDir.File("db.edb"));
+    TOwnDatabase db(FDir.File("db.edb"));
     {
       db.OpenESFSFile();
       TEasyDataManager data(table, db);
@@ -236,7 +237,7 @@ TEST_F(EdbTableRepairTest, ASampleWithADamagedTable) {
 // fits, the repair stops there and the table stays as it was.
 TEST_F(EdbTableRepairTest, AnEncipheredTableNeedsItsPassword) {
   {
-    TEasyDatabaseManager db(FDir.File("db.edb"));
+    TOwnDatabase db(FDir.File("db.edb"));
     db.CreateDatabase();
     {
       TEasyDataManager table("SEGREDO", db);

@@ -4,21 +4,20 @@
 
 #include "engine/storage/table/easy_data_manager.h"
 #include "engine/storage/table/easy_database_manager.h"
-#include "engine/storage/files/pfs_manager.h"
 #include "tests/tools/edb/edb_runner.h"
+#include "tests/support/own_database.h"
 
 namespace {
 
 TEST_F(EdbTest, SchemaListsTheIndexes) {
   const std::string name = FDir.File("db.edb");
   {
-    TEasyDatabaseManager db(name);
+    TOwnDatabase db(name);
     db.CreateDatabase();
     TEasyDataManager table("CLIENTES", db);
     table.CreateTable({{"CODIGO", ftAutoInc}, {"NOME", ftString, 20}, {"VALOR", ftCurrency}},
                       {{"IX_VALOR", "VALOR;NOME", 2, "VALOR", "NOME"}}, true);
   }
-  TPFSManager::Instance().ClosePhysESFS(name);
   const TRun run = Edb("schema db.edb CLIENTES");
   ASSERT_EQ(run.Status, 0) << run.Err;
   const std::string expected =

@@ -5,7 +5,6 @@
 
 #include <sstream>
 
-#include "engine/storage/files/pfs_manager.h"
 #include "tests/tools/edb/edb_runner.h"
 #include "tools/edb/edb_shell.h"
 #include "tools/edb/edb_statements.h"
@@ -64,7 +63,6 @@ private:
 class EdbShellTest : public EdbTest {
 protected:
   void SetUp() override { ASSERT_EQ(Edb("sample db.edb --customers 40").Status, 0); }
-  void TearDown() override { TPFSManager::Instance().ClosePhysESFS(FDir.File("db.edb")); }
 
   // Runs the shell on the lines; what it wrote comes back.
   TRun Shell(const std::vector<std::string>& lines, std::vector<std::string>* prompts = nullptr) {

@@ -27,6 +27,7 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/killed_writer.h"
 #include "platform/sys/temp_dir.h"
+#include "tests/support/own_database.h"
 
 namespace {
 
@@ -322,7 +323,7 @@ TBytes Record(const TEasyDataManager& table, uint32_t id) {
 class BlobTableTest : public ::testing::Test {
 protected:
   TTempDir Dir;
-  TEasyDatabaseManager Database{Dir.Path().string()};
+  TOwnDatabase Database{Dir.Path().string()};
   std::unique_ptr<TEasyDataManager> Table;
 
   void Create(TCompressionLevel level = clNone, const std::string& password = "",
@@ -555,7 +556,7 @@ TEST_F(BlobTableTest, AppendingRecordsWithoutValuesLeavesTheIndexFileAlone) {
   TTempDir copyDir;
   for (const char* ext : {".dat", ".idx", ".bif", ".bdf"})
     std::filesystem::copy_file(FilePath(ext), copyDir.File(std::string("T") + ext));
-  TEasyDatabaseManager copy(copyDir.Path().string());
+  TOwnDatabase copy(copyDir.Path().string());
   TEasyDataManager other("T", copy);
   ASSERT_EQ(other.OpenTable(), otOk);
   EXPECT_EQ(other.BlobStore()->RecordCount(), 7);
@@ -589,7 +590,7 @@ TEST_F(BlobTableTest, AValuePostedToATableCostsAJournalEntryNotANewIndex) {
   for (const char* ext : {".dat", ".idx", ".bif", ".bdf"})
     std::filesystem::copy_file(FilePath(ext), copyDir.File(std::string("T") + ext));
   {
-    TEasyDatabaseManager copy(copyDir.Path().string());
+    TOwnDatabase copy(copyDir.Path().string());
     TEasyDataManager other("T", copy);
     ASSERT_EQ(other.OpenTable(), otOk);
     EXPECT_EQ(other.aaReadBLOBValue(kObs, 10), NoteText(900));
@@ -670,7 +671,7 @@ TEST_F(BlobTableTest, RenamedAndCopiedTablesKeepTheirValues) {
   EXPECT_EQ(Table->aaReadBLOBValue(kObs, 1), NoteText(1500));
   TTempDir otherDir;
   Table->CopyTable("V", otherDir.Path().string());
-  TEasyDatabaseManager other(otherDir.Path().string());
+  TOwnDatabase other(otherDir.Path().string());
   TEasyDataManager copy("V", other);
   ASSERT_EQ(copy.OpenTable(), otOk);
   EXPECT_EQ(copy.aaReadBLOBValue(kObs, 1), NoteText(1500));

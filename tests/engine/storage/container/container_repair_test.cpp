@@ -30,6 +30,7 @@
 #include "tests/support/killed_writer.h"
 #include "tests/support/small_table.h"
 #include "platform/sys/temp_dir.h"
+#include "tests/support/own_database.h"
 
 namespace {
 
@@ -556,7 +557,7 @@ struct TCustomerTable {
 // reads the customer table.
 TCustomerTable ReadCustomers(const std::string& name) {
   TCustomerTable contents;
-  TEasyDatabaseManager db(name);
+  TOwnDatabase db(name);
   EXPECT_NO_THROW(db.OpenESFSFile());
   EXPECT_FALSE(db.ReadOnly());
   {
@@ -579,7 +580,7 @@ TCustomerTable ReadCustomers(const std::string& name) {
 // few pages and an index on the name) lost every third customer and had
 // notes rewritten, beside the free pages of a table dropped.
 void BuildCustomers(const std::string& name) {
-  TEasyDatabaseManager db(name, "", dfmCompact);
+  TOwnDatabase db(name, "", dfmCompact);
   db.CreateDatabase();
   {
     TEasyDataManager dropped("RASCUNHO", db);

@@ -24,6 +24,7 @@
 #include "tests/support/file_bytes.h"
 #include "platform/sys/temp_dir.h"
 #include "tests/support/killed_writer.h"
+#include "tests/support/own_database.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ protected:
   }
   TEasyDatabaseManager& Database() {
     if (!FDatabase) {
-      FDatabase = std::make_unique<TEasyDatabaseManager>(DatabaseName());
+      FDatabase = std::make_unique<TOwnDatabase>(DatabaseName());
       if (GetParam().Mode == fsmESFS) FDatabase->CreateDatabase();
     }
     return *FDatabase;
@@ -52,17 +53,13 @@ protected:
     Database();
     bool readOnly = false;
     TAbstractPlainFileSystem* store =
-        TPFSManager::Instance().GetPFSHandle(DatabaseName(), "", dfmNormal, false, readOnly, GetParam().Mode);
+        FDatabase->Registry().GetPFSHandle(DatabaseName(), "", dfmNormal, false, readOnly, GetParam().Mode);
     EXPECT_NE(store, nullptr);
     return *store;
   }
-  void TearDown() override {
-    FDatabase.reset();
-    TPFSManager::Instance().ClosePhysESFS(DatabaseName());
-  }
 
 private:
-  std::unique_ptr<TEasyDatabaseManager> FDatabase;
+  std::unique_ptr<TOwnDatabase> FDatabase;
 };
 
 TEST_P(StoreTest, FilesReadWriteSeekResizeAndCopy) {
@@ -139,9 +136,10 @@ TEST(MemoryStoreTest, OnlyCreationOpensANewFileAndFilesOutliveTheirClose) {
 
 TEST(TemporaryStoreTest, FilesGoWhenClosed) {
   TTempDir dir;
+  TPFSManager registry;
   bool readOnly = false;
   TAbstractPlainFileSystem* store =
-      TPFSManager::Instance().GetPFSHandle(dir.Path().string(), "", dfmNormal, false, readOnly, fsmTemporary);
+      registry.GetPFSHandle(dir.Path().string(), "", dfmNormal, false, readOnly, fsmTemporary);
   ASSERT_NE(store, nullptr);
   TAbstractFile* file = store->OpenFile("t.dat", true, false, false);
   file->WriteBuffer("x", 1);
@@ -154,36 +152,34 @@ TEST(TemporaryStoreTest, FilesGoWhenClosed) {
 TEST(PFSManagerTest, TwoDatabasesOnOneFileShareTheContainer) {
   TTempDir dir;
   const std::string name = dir.File("shared.edb");
-  TEasyDatabaseManager first(name);
+  TPFSManager registry;
+  TEasyDatabaseManager first(name, "", dfmNormal, false, false, registry);
   first.CreateDatabase();
-  TEasyDatabaseManager second(name);
+  TEasyDatabaseManager second(name, "", dfmNormal, false, false, registry);
   TAbstractFile* file = first.OpenFile("x.dat", fsmDefault, false, false, true);
-  EXPECT_EQ(file->PFSHandle(), TPFSManager::Instance().FindPFS(name, fsmESFS));
+  EXPECT_EQ(file->PFSHandle(), registry.FindPFS(name, fsmESFS));
   // The second database sees the open file of the first through the same store.
   EXPECT_EQ(MessageOf([&] { second.OpenFile("x.dat", fsmDefault, false, false, false); }),
             "TESFSPlainFileSystem.OpenFile - File \"x.dat\" is already open.");
   first.CloseFile(file);
-  TPFSManager::Instance().ClosePhysESFS(name);
 }
 
 TEST(PFSManagerTest, ReadOnlyDatabaseFileOpensReadOnly) {
   TTempDir dir;
   const std::string name = dir.File("ro.edb");
   {
-    TEasyDatabaseManager db(name);
+    TOwnDatabase db(name);
     db.CreateDatabase();
     db.CloseFile(db.OpenFile("t.dat", fsmDefault, false, false, true));
-    TPFSManager::Instance().ClosePhysESFS(name);
   }
   ASSERT_EQ(chmod(name.c_str(), 0444), 0);
-  TEasyDatabaseManager db(name);
+  TOwnDatabase db(name);
   TAbstractFile* file = db.OpenFile("t.dat", fsmDefault, false, false, false);
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(file->ReadOnly());
   EXPECT_TRUE(db.ReadOnly());
   db.CloseFile(file);
   EXPECT_FALSE(db.aaDeleteFile("t.dat", fsmDefault));
-  TPFSManager::Instance().ClosePhysESFS(name);
 }
 
 // A store that cannot be had raises its cause, with the kind a caller acts
@@ -217,18 +213,20 @@ TEST(PFSManagerTest, StoresThatCannotBeHadRaiseTheirCause) {
                 bytes.begin() + TESFSHugeFile::kPartHeaderSize + 16, 0x55);
       WriteFileBytes(name, bytes);
     }
+    TPFSManager registry;
     bool readOnly = false;
     try {
-      TPFSManager::Instance().GetPFSHandle(name, c.OpenPassword, dfmNormal, false, readOnly, c.Mode);
+      registry.GetPFSHandle(name, c.OpenPassword, dfmNormal, false, readOnly, c.Mode);
       ADD_FAILURE() << "no exception";
     } catch (const Exception& e) {
       EXPECT_EQ(e.Kind(), c.Kind);
       EXPECT_EQ(e.Message().rfind(c.MessageStart, 0), 0u) << e.Message();
     }
-    EXPECT_EQ(TPFSManager::Instance().FindPFS(name, c.Mode), nullptr);
+    EXPECT_EQ(registry.FindPFS(name, c.Mode), nullptr);
   }
   TTempDir dir;
-  EXPECT_EQ(MessageOf([&] { TPFSManager::Instance().RenamePhysESFS(dir.File("a.edb"), dir.File("b.edb"), true); }),
+  TPFSManager registry;
+  EXPECT_EQ(MessageOf([&] { registry.RenamePhysESFS(dir.File("a.edb"), dir.File("b.edb"), true); }),
             "TPFSManager.RenamePhysESFS - Cannot rename in-memory database.");
 }
 
@@ -236,7 +234,7 @@ TEST(DatabaseManagerTest, ListsTheTablesOfItsDefaultStore) {
   TTempDir dir;
   const std::string file = dir.File("db.edb");
   for (const std::string& name : {dir.Path().string(), file}) {
-    TEasyDatabaseManager db(name);
+    TOwnDatabase db(name);
     if (name == file) db.CreateDatabase();
     for (const char* inner : {"A.dat", "A.idx", "B.dat", "B.bif"})
       db.CloseFile(db.OpenFile(inner, fsmDefault, false, false, true));
@@ -244,7 +242,6 @@ TEST(DatabaseManagerTest, ListsTheTablesOfItsDefaultStore) {
     std::sort(tables.begin(), tables.end());
     EXPECT_EQ(tables, (std::vector<std::string>{"A", "B"})) << name;
   }
-  TPFSManager::Instance().ClosePhysESFS(file);
 }
 
 // Database files hold the customers' CPFs and salaries: a new database file
@@ -271,7 +268,7 @@ TEST(DatabaseManagerTest, NewDatabaseFilesAreTheirOwnersAlone) {
 TEST(DatabaseManagerTest, CreatingNeedsAnExistingDirectory) {
   TTempDir dir;
   const std::string name = dir.File("nowhere") + "/db.edb";
-  TEasyDatabaseManager db(name);
+  TOwnDatabase db(name);
   EXPECT_EQ(MessageOf([&] { db.CreateDatabase(); }),
             "TEasyDatabaseManager.CreateDatabase - Cannot create database file \"" + name + "\" as the directory \"" +
                 dir.File("nowhere") + "\" does not exist");
@@ -286,7 +283,7 @@ TEST(DatabaseManagerTest, ACreationWithoutRoomIsADiskFull) {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{512, 512};
     setrlimit(RLIMIT_FSIZE, &limit);
-    TEasyDatabaseManager db(name);
+    TOwnDatabase db(name);
     try {
       db.CreateDatabase();
     } catch (const Exception& e) {
@@ -303,7 +300,7 @@ TEST(DatabaseManagerTest, ACreationWithoutRoomIsADiskFull) {
 TEST(DatabaseManagerTest, WholeDatabaseOperationsWaitForTablesToBeReleased) {
   TTempDir dir;
   const std::string name = dir.File("busy.edb");
-  TEasyDatabaseManager db(name);
+  TOwnDatabase db(name);
   db.CreateDatabase();
   {
     auto table = db.GetDataManager("T");
@@ -321,7 +318,7 @@ TEST(DatabaseManagerTest, WholeDatabaseOperationsWaitForTablesToBeReleased) {
 
 TEST(DatabaseManagerTest, InMemoryFilesStartAsCopiesOfTheStoredOnes) {
   TTempDir dir;
-  TEasyDatabaseManager db(dir.Path().string());
+  TOwnDatabase db(dir.Path().string());
   TAbstractFile* stored = db.OpenFile("m.dat", fsmDefault, false, false, true);
   stored->WriteBuffer("stored", 6);
   db.CloseFile(stored);
@@ -352,7 +349,7 @@ std::string CreateSplitDatabase(const TTempDir& dir) {
   const std::string name = dir.File("db.edb");
   { TESingleFileSystem container(name, kOpenCreate, {}, {}, {}, false, 4096, 8, 4096); }
   {
-    TEasyDatabaseManager db(name);
+    TOwnDatabase db(name);
     TEasyDataManager table("T", db);
     table.CreateTable({{"NOME", ftString, 20}});
     EXPECT_EQ(table.OpenTable(), otOk);
@@ -366,7 +363,6 @@ std::string CreateSplitDatabase(const TTempDir& dir) {
     }
     table.CloseTable();
   }
-  TPFSManager::Instance().ClosePhysESFS(name);
   return name;
 }
 
@@ -382,7 +378,7 @@ std::vector<std::string> PartsOf(const std::string& name) {
 bool HoldsTheSplitTable(const std::string& name) {
   bool whole = false;
   {
-    TEasyDatabaseManager db(name, "", dfmNormal, false, true);
+    TOwnDatabase db(name, "", dfmNormal, false, true);
     TEasyDataManager table("T", db);
     if (std::filesystem::exists(name) && table.OpenTable() == otOk && table.RecordCount() == kSplitRecords) {
       std::vector<uint8_t> record(table.Layout().recInfoBufferSize);
@@ -394,7 +390,6 @@ bool HoldsTheSplitTable(const std::string& name) {
       table.CloseTable();
     }
   }
-  TPFSManager::Instance().ClosePhysESFS(name);
   return whole;
 }
 

@@ -23,7 +23,6 @@
 #include "engine/storage/table/easy_data_manager.h"
 #include "engine/storage/table/easy_database_manager.h"
 #include "engine/storage/index/index_key.h"
-#include "engine/storage/files/pfs_manager.h"
 #include "engine/storage/index/table_indexes.h"
 #include "platform/sys/exception.h"
 #include "platform/text/ansi.h"
@@ -32,6 +31,7 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/killed_writer.h"
 #include "platform/sys/temp_dir.h"
+#include "tests/support/own_database.h"
 
 namespace {
 
@@ -221,7 +221,7 @@ class IndexedTableTest : public ::testing::Test {
 protected:
   TPinnedLocale Locale{"pt_BR.UTF-8"};
   TTempDir Dir;
-  TEasyDatabaseManager Database{Dir.Path().string()};
+  TOwnDatabase Database{Dir.Path().string()};
   std::optional<TEasyDataManager> Table;
 
   void Create(const std::vector<TIndexDef>& indexes = kIndexes, bool autoIndexes = false) {
@@ -613,14 +613,13 @@ TEST(IndexProcessTest, AKilledWriterLeavesOrdersThatAreRightAfterReopening) {
       table.aaAddRecord(CustomerRecord(table, n, n, text, n).data(), currentIndex);
     };
     {
-      TEasyDatabaseManager db(name);
+      TOwnDatabase db(name);
       db.CreateDatabase();
       TEasyDataManager table("T", db);
       table.CreateTable(kCustomerFields, kIndexes);
       ASSERT_EQ(table.OpenTable(), otOk);
       for (int n = 1; n <= c.ClosedRecords; ++n) addRecord(table, n, -1);
       table.CloseTable();
-      TPFSManager::Instance().ClosePhysESFS(name);
     }
     const int completed = RunKilledWriter(
         name, c.KillAtPost, [] { return int64_t{0}; },
@@ -628,7 +627,7 @@ TEST(IndexProcessTest, AKilledWriterLeavesOrdersThatAreRightAfterReopening) {
           addRecord(table, c.ClosedRecords + post, table.InternalGetIndexNo("IX_NOME"));
         });
 
-    TEasyDatabaseManager db(name);
+    TOwnDatabase db(name);
     TEasyDataManager table("T", db);
     ASSERT_EQ(table.OpenTable(), otOk);
     // The post under way when the child died may or may not have reached
@@ -637,7 +636,6 @@ TEST(IndexProcessTest, AKilledWriterLeavesOrdersThatAreRightAfterReopening) {
     EXPECT_TRUE(written == completed || written == completed + 1) << "completed " << completed;
     ExpectOrdersRight(table);
     table.CloseTable();
-    TPFSManager::Instance().ClosePhysESFS(name);
   }
 }
 
@@ -657,7 +655,7 @@ TEST(IndexProcessTest, AnIndexDeclaredOrDeletedByAKilledProcessIsThereWhollyOrNo
       TTempDir dir;
       const std::string name = databaseFile ? dir.File("db.edb") : dir.Path().string();
       {
-        TEasyDatabaseManager db(name);
+        TOwnDatabase db(name);
         db.CreateDatabase();
         TEasyDataManager table("T", db);
         table.CreateTable(kCustomerFields, kIndexes);
@@ -665,10 +663,9 @@ TEST(IndexProcessTest, AnIndexDeclaredOrDeletedByAKilledProcessIsThereWhollyOrNo
         for (int n = 1; n <= 12; ++n)
           table.aaAddRecord(CustomerRecord(table, n, (n * 7) % 12, "NOME " + std::to_string((n * 5) % 12), n).data(), -1);
         table.CloseTable();
-        TPFSManager::Instance().ClosePhysESFS(name);
       }
       killed = RunKilledAtFileChange(change, [] {}, [&] {
-        TEasyDatabaseManager db(name);
+        TOwnDatabase db(name);
         TEasyDataManager table("T", db);
         if (table.OpenTable() != otOk) throw std::runtime_error("cannot open");
         table.AddIndex("IX_CODIGO", "CODIGO", false, "", "", 0);
@@ -676,7 +673,7 @@ TEST(IndexProcessTest, AnIndexDeclaredOrDeletedByAKilledProcessIsThereWhollyOrNo
         table.CloseTable();
       });
 
-      TEasyDatabaseManager db(name);
+      TOwnDatabase db(name);
       TEasyDataManager table("T", db);
       ASSERT_EQ(table.OpenTable(), otOk);
       TNames names;
@@ -685,7 +682,6 @@ TEST(IndexProcessTest, AnIndexDeclaredOrDeletedByAKilledProcessIsThereWhollyOrNo
       EXPECT_EQ(table.RecordCount(), 12);
       ExpectOrdersRight(table);
       table.CloseTable();
-      TPFSManager::Instance().ClosePhysESFS(name);
       if (HasFailure()) return;
     }
   }

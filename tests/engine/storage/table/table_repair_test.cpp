@@ -17,6 +17,7 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/small_table.h"
 #include "platform/sys/temp_dir.h"
+#include "tests/support/own_database.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ class TableRepairTest : public ::testing::Test {
   // A database in a folder, or in a database file.
   void OpenDatabase(bool databaseFile) {
     const std::string name = databaseFile ? FDir->File("db.edb") : FDir->Path().string();
-    FDatabase = std::make_unique<TEasyDatabaseManager>(name);
+    FDatabase = std::make_unique<TOwnDatabase>(name);
     if (databaseFile) FDatabase->CreateDatabase();
     ASSERT_NO_THROW(FDatabase->OpenESFSFile());
   }
@@ -130,7 +131,7 @@ class TableRepairTest : public ::testing::Test {
   int64_t RecordOffset(int64_t recNo) const { return FHeaderSize + recNo * FRecordLength; }
 
   std::unique_ptr<TTempDir> FDir = std::make_unique<TTempDir>();
-  std::unique_ptr<TEasyDatabaseManager> FDatabase;
+  std::unique_ptr<TOwnDatabase> FDatabase;
   std::string FPassword;
   int64_t FRecordLength = 0;
   int64_t FHeaderSize = 0;
@@ -325,16 +326,18 @@ TEST_F(TableRepairTest, RefusalsLeaveTheTableAsItWas) {
   EXPECT_EQ(MessageOf([&] { RepairTable(*FDatabase, "NADA", "", log); }),
             "Error in TEasyDataset.InternalRepairTable - table \"NADA\" does not exist.");
   {
-    // Open through this database, or through another on the same folder.
-    TEasyDatabaseManager other(FDir->Path().string());
-    for (TEasyDatabaseManager* database : {FDatabase.get(), &other}) {
+    // Open through this database, or through another on the same folder in
+    // the same store registry.
+    TEasyDatabaseManager other(FDir->Path().string(), "", dfmNormal, false, false, FDatabase->Registry());
+    TEasyDatabaseManager& own = *FDatabase;
+    for (TEasyDatabaseManager* database : {&own, &other}) {
       TEasyDataManager table(kTable, *database);
       ASSERT_EQ(table.OpenTable(), otOk);
       EXPECT_EQ(MessageOf([&] { Repair(log); }), "TEasyDataSet.InternalRepairTable - Table is busy, table CLIENTES");
     }
   }
   {
-    TEasyDatabaseManager readOnly(FDir->Path().string(), "", dfmNormal, false, true);
+    TOwnDatabase readOnly(FDir->Path().string(), "", dfmNormal, false, true);
     EXPECT_EQ(MessageOf([&] { RepairTable(readOnly, kTable, "", log); }),
               "Error in TEasyDataset.RepairTable - can not rename table.");
   }

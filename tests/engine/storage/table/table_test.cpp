@@ -23,7 +23,6 @@
 #include "engine/storage/table/easy_database_manager.h"
 #include "engine/storage/table/table_check.h"
 #include "engine/storage/index/index_order.h"
-#include "engine/storage/files/pfs_manager.h"
 #include "engine/storage/record/buffer_log.h"
 #include "engine/storage/files/memory_file.h"
 #include "engine/storage/record/record_cache.h"
@@ -34,6 +33,7 @@
 #include "tests/support/noted_table.h"
 #include "tests/support/small_table.h"
 #include "platform/sys/temp_dir.h"
+#include "tests/support/own_database.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ TEST(TableDefinitionTest, RefusesNamesAndSizesThatCannotBeStored) {
       {{"U", static_cast<TFieldType>(13)}, "Error in TEasyDataManager.CreateTable - Unsupported DB type!"},
   };
   TTempDir dir;
-  TEasyDatabaseManager db(dir.Path().string());
+  TOwnDatabase db(dir.Path().string());
   TEasyDataManager table("T", db);
   for (const TCase& c : cases) {
     EXPECT_EQ(MessageOf([&] { table.CreateTable({{"OK", ftInteger}, c.Field}); }), c.Message) << c.Field.Name;
@@ -137,7 +137,7 @@ TEST(TableDefinitionTest, TheSequenceIsTheAutoIncColumnOrAHiddenOne) {
       {{{"ID", ftInteger}, {"id1", ftInteger}}, "id2", 252, 2},
   };
   TTempDir dir;
-  TEasyDatabaseManager db(dir.Path().string());
+  TOwnDatabase db(dir.Path().string());
   for (const TCase& c : cases) {
     TEasyDataManager table("T", db);
     table.CreateTable(c.Fields);
@@ -155,7 +155,7 @@ TEST(TableDefinitionTest, TheSequenceIsTheAutoIncColumnOrAHiddenOne) {
 
 TEST(TableDefinitionTest, TheFilesOfATable) {
   TTempDir dir;
-  TEasyDatabaseManager db(dir.Path().string());
+  TOwnDatabase db(dir.Path().string());
   TEasyDataManager plain("PLAIN", db);
   plain.CreateTable(kCustomerFields);
   TEasyDataManager withMemo("MEMO", db);
@@ -175,7 +175,7 @@ TEST(TableDefinitionTest, TheFilesOfATable) {
 
 TEST(TableDefinitionTest, ColumnLookupIgnoresCase) {
   TTempDir dir;
-  TEasyDatabaseManager db(dir.Path().string());
+  TOwnDatabase db(dir.Path().string());
   TEasyDataManager table("T", db);
   table.CreateTable(kCustomerFields);
   ASSERT_EQ(table.OpenTable(), otOk);
@@ -298,13 +298,13 @@ struct TModeCase {
 class TableModeTest : public ::testing::TestWithParam<TModeCase> {
 protected:
   TTempDir Dir;
-  std::unique_ptr<TEasyDatabaseManager> Database;
+  std::unique_ptr<TOwnDatabase> Database;
   std::shared_ptr<TEasyDataManager> Table;
   int Dataset = 0;  // its address stands for the dataset
 
   void SetUp() override {
     const std::string name = GetParam().DatabaseFile ? Dir.File("db.edb") : Dir.Path().string();
-    Database = std::make_unique<TEasyDatabaseManager>(name);
+    Database = std::make_unique<TOwnDatabase>(name);
     if (GetParam().DatabaseFile) Database->CreateDatabase();
     Connect();
   }
@@ -320,7 +320,6 @@ protected:
   }
   void TearDown() override {
     if (Table) Disconnect();
-    TPFSManager::Instance().ClosePhysESFS(Dir.File("db.edb"));
   }
 };
 
@@ -372,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(Stores, TableModeTest,
 class DiskTableTest : public ::testing::Test {
 protected:
   TTempDir Dir;
-  TEasyDatabaseManager Database{Dir.Path().string()};
+  TOwnDatabase Database{Dir.Path().string()};
   TEasyDataManager Table{"T", Database};
 
   std::string DatPath() const { return Dir.File("T.dat"); }
@@ -536,7 +535,7 @@ TEST(CleanOpenTest, OpeningForWritingAndClosingChangesNoByte) {
     };
     const std::map<std::string, TBytes> before = contents();
     {
-      TEasyDatabaseManager db(name);
+      TOwnDatabase db(name);
       TEasyDataManager table("T", db);
       ASSERT_EQ(table.OpenTable(), otOk);
       ASSERT_FALSE(table.ReadOnly());
@@ -546,7 +545,6 @@ TEST(CleanOpenTest, OpeningForWritingAndClosingChangesNoByte) {
       EXPECT_EQ(NotedIDs(table), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
       table.CloseTable();
     }
-    TPFSManager::Instance().ClosePhysESFS(name);
     EXPECT_TRUE(contents() == before) << "after the close";
   }
 }
@@ -700,7 +698,7 @@ TEST_F(DiskTableTest, EmptyingKeepsTheDefinitions) {
 TEST_F(DiskTableTest, TablesOfAReadOnlyDatabaseRefuseChanges) {
   Fill(1);
   Table.CloseTable();
-  TEasyDatabaseManager readOnlyDb(Dir.Path().string(), "", dfmNormal, false, true);
+  TOwnDatabase readOnlyDb(Dir.Path().string(), "", dfmNormal, false, true);
   TEasyDataManager table("T", readOnlyDb);
   ASSERT_EQ(table.OpenTable(), otOk);
   EXPECT_TRUE(table.ReadOnly());
@@ -731,7 +729,7 @@ TEST_F(DiskTableTest, TablesOfAReadOnlyDatabaseRefuseChanges) {
 
 TEST(EncipheredTableTest, RecordsAreEncipheredAndNeedThePassword) {
   TTempDir dir;
-  TEasyDatabaseManager db(dir.Path().string());
+  TOwnDatabase db(dir.Path().string());
   TEasyDataManager table("SEGREDO", db);
   table.SetPassword("senha forte");
   table.SetEncrypted(true);
@@ -774,7 +772,7 @@ TEST(EncipheredTableTest, RecordsAreEncipheredAndNeedThePassword) {
 
 TEST(EncipheredTableTest, AnEmptyEncipheredTableOpensWithAnyPassword) {
   TTempDir dir;
-  TEasyDatabaseManager db(dir.Path().string());
+  TOwnDatabase db(dir.Path().string());
   {
     TEasyDataManager table("VAZIA", db);
     table.SetPassword("certa");
@@ -792,7 +790,7 @@ TEST(EncipheredTableTest, AnEmptyEncipheredTableOpensWithAnyPassword) {
 
 TEST(EncipheredTableTest, ADamagedEncipheredRecordFailsItsChecksum) {
   TTempDir dir;
-  TEasyDatabaseManager db(dir.Path().string());
+  TOwnDatabase db(dir.Path().string());
   TEasyDataManager table("T", db);
   table.SetPassword("pw");
   table.SetEncrypted(true);
@@ -810,7 +808,7 @@ TEST(EncipheredTableTest, ADamagedEncipheredRecordFailsItsChecksum) {
 TEST(WholeTableTest, RenameCopyAndDeleteInADatabaseFile) {
   TTempDir dir;
   const std::string name = dir.File("db.edb");
-  TEasyDatabaseManager db(name);
+  TOwnDatabase db(name);
   db.CreateDatabase();
   auto fill = [&](const std::string& tableName, const char* text) {
     TEasyDataManager table(tableName, db);
@@ -836,7 +834,7 @@ TEST(WholeTableTest, RenameCopyAndDeleteInADatabaseFile) {
     EXPECT_EQ(a.TableName(), "C");
     a.CopyTable("D", "");
     const std::string other = dir.File("other.edb");
-    TEasyDatabaseManager otherDb(other);
+    TOwnDatabase otherDb(other);
     otherDb.CreateDatabase();
     a.CopyTable("E", other);
     TEasyDataManager copied("E", otherDb);
@@ -845,7 +843,6 @@ TEST(WholeTableTest, RenameCopyAndDeleteInADatabaseFile) {
     copied.ReadRecord(0, back.data());
     EXPECT_STREQ(reinterpret_cast<const char*>(back.data()), "alfa");
     copied.CloseTable();
-    TPFSManager::Instance().ClosePhysESFS(other);
   }
   EXPECT_EQ(tables(), (std::vector<std::string>{"B", "C", "D"}));
   TEasyDataManager d("D", db);
@@ -855,12 +852,11 @@ TEST(WholeTableTest, RenameCopyAndDeleteInADatabaseFile) {
   for (const char* ext : {".dat", ".idx", ".bif", ".bdf"}) EXPECT_FALSE(db.aaFileExists(std::string("D") + ext, fsmDefault));
   EXPECT_EQ(tables(), (std::vector<std::string>{"B", "C"}));
   EXPECT_EQ(d.OpenTable(), otFilesMissing);
-  TPFSManager::Instance().ClosePhysESFS(name);
 }
 
 TEST(WholeTableTest, ATableKeptInMemoryIsSavedBackToItsStore) {
   TTempDir dir;
-  TEasyDatabaseManager db(dir.Path().string());
+  TOwnDatabase db(dir.Path().string());
   {
     TEasyDataManager stored("T", db);
     stored.CreateTable(kCustomerFields);
@@ -884,7 +880,7 @@ TEST(WholeTableTest, ATableKeptInMemoryIsSavedBackToItsStore) {
 
 TEST(SharingTest, StoreModeFollowsTheConnectedDatasets) {
   TTempDir dir;
-  TEasyDatabaseManager db(dir.Path().string());
+  TOwnDatabase db(dir.Path().string());
   TEasyDataManager table("T", db);
   int a = 0, b = 0;
   EXPECT_EQ(table.DetectFileStoreMode(), fsmDefault);
@@ -919,7 +915,7 @@ TEST(ProcessTest, ATableWrittenInAnotherProcessReadsBackIdentically) {
   const std::string name = dir.File("db.edb");
   std::vector<TBytes> written;
   const int status = InChild([&] {
-    TEasyDatabaseManager db(name);
+    TOwnDatabase db(name);
     db.CreateDatabase();
     TEasyDataManager table("CLIENTES", db);
     table.SetPassword("pw");
@@ -934,7 +930,7 @@ TEST(ProcessTest, ATableWrittenInAnotherProcessReadsBackIdentically) {
   });
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
-  TEasyDatabaseManager db(name);
+  TOwnDatabase db(name);
   TEasyDataManager table("CLIENTES", db);
   table.SetPassword("pw");
   ASSERT_EQ(table.OpenTable(), otOk);
@@ -945,7 +941,6 @@ TEST(ProcessTest, ATableWrittenInAnotherProcessReadsBackIdentically) {
     ASSERT_TRUE(std::equal(back.begin(), back.begin() + table.Layout().recCrcOffset, expected.begin())) << i;
   }
   table.CloseTable();
-  TPFSManager::Instance().ClosePhysESFS(name);
 }
 
 // Where a writing child dies.
@@ -971,11 +966,10 @@ TEST(ProcessTest, AKilledWriterLosesNoCompletedPost) {
     TTempDir dir;
     const std::string name = c.DatabaseFile ? dir.File("db.edb") : dir.Path().string();
     {
-      TEasyDatabaseManager db(name);
+      TOwnDatabase db(name);
       db.CreateDatabase();
       TEasyDataManager table("T", db);
       table.CreateTable(kCustomerFields);
-      TPFSManager::Instance().ClosePhysESFS(name);
     }
     // The file that grows: the database file, or the table's record file.
     const int64_t startSize = std::filesystem::file_size(c.DatabaseFile ? name : dir.File("T.dat"));
@@ -992,7 +986,7 @@ TEST(ProcessTest, AKilledWriterLosesNoCompletedPost) {
           }
         });
 
-    TEasyDatabaseManager db(name);
+    TOwnDatabase db(name);
     TEasyDataManager table("T", db);
     ASSERT_EQ(table.OpenTable(), otOk);
     std::vector<int> holds;
@@ -1004,7 +998,6 @@ TEST(ProcessTest, AKilledWriterLosesNoCompletedPost) {
     // file; every completed one has.
     EXPECT_TRUE(holds == PostsAfter(completed) || holds == PostsAfter(completed + 1)) << "completed " << completed;
     table.CloseTable();
-    TPFSManager::Instance().ClosePhysESFS(name);
   }
 }
 
@@ -1042,12 +1035,12 @@ TEST(ProcessTest, AWriterKilledAtAnyPointOfAnOperationLeavesTheTableWholeOrUntou
         for (const auto& file : std::filesystem::directory_iterator(pristine.Path()))
           std::filesystem::copy_file(file.path(), dir.Path() / file.path().filename());
         const std::string name = databaseFile ? dir.File("db.edb") : dir.Path().string();
-        std::unique_ptr<TEasyDatabaseManager> db;
+        std::unique_ptr<TOwnDatabase> db;
         std::unique_ptr<TEasyDataManager> table;
         killed = RunKilledAtFileChange(
             change,
             [&] {
-              db = std::make_unique<TEasyDatabaseManager>(name);
+              db = std::make_unique<TOwnDatabase>(name);
               table = std::make_unique<TEasyDataManager>("T", *db);
               if (table->OpenTable() != otOk) _exit(4);
             },

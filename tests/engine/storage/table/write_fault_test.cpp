@@ -24,6 +24,7 @@
 #include "platform/sys/temp_dir.h"
 #include "tests/support/killed_writer.h"
 #include "tests/support/noted_table.h"
+#include "tests/support/own_database.h"
 
 namespace {
 
@@ -100,12 +101,12 @@ std::vector<uint32_t> IDsAfterPosts(int n) {
 
 TEST(WriteFaultTest, AFailedWriteLosesNoCompletedPostAndDamagesNothing) {
   for (const TFaultCase& c : kCases) {
-    std::unique_ptr<TEasyDatabaseManager> db;
+    std::unique_ptr<TOwnDatabase> db;
     std::unique_ptr<TEasyDataManager> table;
     AtEveryChange(
         c,
         [&](const std::string& name) {
-          db = std::make_unique<TEasyDatabaseManager>(name);
+          db = std::make_unique<TOwnDatabase>(name);
           table = std::make_unique<TEasyDataManager>("T", *db);
           if (table->OpenTable() != otOk) _exit(4);
         },
@@ -143,14 +144,14 @@ TEST(WriteFaultTest, AFailedWriteLosesNoCompletedPostAndDamagesNothing) {
 TEST(WriteFaultTest, AFailedCompactionLeavesTheDatabaseAsItWas) {
   for (const TFaultCase& c : kCases) {
     if (!c.DatabaseFile) continue;
-    std::unique_ptr<TEasyDatabaseManager> db;
+    std::unique_ptr<TOwnDatabase> db;
     TESFSPlainFileSystem* store = nullptr;
     AtEveryChange(
         c,
         [&](const std::string& name) {
-          db = std::make_unique<TEasyDatabaseManager>(name);
+          db = std::make_unique<TOwnDatabase>(name);
           db->OpenESFSFile();
-          store = dynamic_cast<TESFSPlainFileSystem*>(TPFSManager::Instance().FindPFS(name, fsmESFS));
+          store = dynamic_cast<TESFSPlainFileSystem*>(db->Registry().FindPFS(name, fsmESFS));
           if (!store) _exit(4);
         },
         [&](TChildReport& report) {
