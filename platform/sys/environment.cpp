@@ -196,6 +196,7 @@ public:
   uint64_t TickCount() const override { return GetTickCount(); }
   uint64_t AvailableMemory() const override { return AvailablePhysicalMemory(); }
   int64_t FreeDiskSpace(const std::string& path) override { return DiskFreeSpace(path); }
+  TVolumeKind VolumeKind(const std::string& path) override { return ::VolumeKind(path); }
 };
 
 }  // namespace

@@ -3,7 +3,8 @@
 // offsets, resized, synced and locked against other writers; tested for,
 // renamed, linked, removed and listed; their identity, owner and
 // permissions), folders (tested for, made for temporary files, removed,
-// synced), the millisecond clock, the free memory and the free disk space. SystemEnvironment() is the machine;
+// synced), the millisecond clock, the free memory, and the free space and
+// kind of a volume. SystemEnvironment() is the machine;
 // TMemoryEnvironment (memory_environment.h) keeps its files in memory, moves
 // its clock by hand and can run out of space, for tests.
 #pragma once
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/sys/exception.h"
+#include "platform/sys/volume.h"
 
 // A list of buffers filled or emptied in order by one transfer, so that page
 // headers and page data in separate places move with one system call.
@@ -69,6 +71,9 @@ struct TFileStatus {
   uint32_t Mode = 0;
 };
 
+// Whether two statuses are of one file.
+inline bool SameFile(const TFileStatus& a, const TFileStatus& b) { return a.Device == b.Device && a.Inode == b.Inode; }
+
 class TEnvironment {
 public:
   virtual ~TEnvironment() = default;
@@ -113,6 +118,9 @@ public:
   virtual uint64_t AvailableMemory() const = 0;
   // Bytes free for new data on the volume holding path; -1 when unknown.
   virtual int64_t FreeDiskSpace(const std::string& path) = 0;
+  // The kind of file system holding path, which decides how large a
+  // database file may grow before it is split into parts.
+  virtual TVolumeKind VolumeKind(const std::string& path) = 0;
 };
 
 // The operating system: POSIX files and open-file-description locks, the

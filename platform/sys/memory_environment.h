@@ -34,6 +34,8 @@ public:
   uint64_t TickCount() const override;
   uint64_t AvailableMemory() const override;
   int64_t FreeDiskSpace(const std::string& path) override;
+  // A volume in memory holds files of any size.
+  TVolumeKind VolumeKind(const std::string&) override { return TVolumeKind::vkLargeFiles; }
 
   void SetTickCount(uint64_t ticks);
   void SetAvailableMemory(uint64_t bytes);

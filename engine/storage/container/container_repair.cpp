@@ -55,8 +55,6 @@ std::string FolderOf(const std::string& fileName) {
   return slash == std::string::npos ? std::string(".") : fileName.substr(0, slash + 1);
 }
 
-bool SameFile(const TFileStatus& a, const TFileStatus& b) { return a.Device == b.Device && a.Inode == b.Inode; }
-
 // Whether the file has names besides this one: the rebuilt file could take
 // only this name, and the others would go on naming the old file. Aside
 // names left by a rebuild killed during its swap do not count.
@@ -241,7 +239,7 @@ bool TESingleFileSystem::InternalRepair(std::string& log, bool deleteDamaged, co
     log += kCriticalError + std::string("TESingleFileSystem.Repair - an in-memory container is not rebuilt.\r\n");
     return false;
   }
-  const int64_t free = RebuildHooks().DiskFree ? RebuildHooks().DiskFree(FFileName) : PFMHandle->DiskFree();
+  const int64_t free = PFMHandle->DiskFree();
   if (free >= 0 && free < DiskSize()) {
     log = "Not enough space.\r\n";
     if (OnDiskFull) OnDiskFull();

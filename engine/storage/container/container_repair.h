@@ -46,8 +46,6 @@ enum class TRebuildStep {
 
 struct TRebuildHooks {
   std::function<void(TRebuildStep)> OnStep;
-  // Free bytes of the volume of a path, in place of asking the volume.
-  std::function<int64_t(const std::string& path)> DiskFree;
 };
 
 // The hooks of this process; empty unless a test set them.

@@ -10,7 +10,6 @@
 
 #include "engine/storage/container/container_format.h"
 #include "platform/sys/exception.h"
-#include "platform/sys/volume.h"
 
 namespace {
 
@@ -70,7 +69,7 @@ bool TESFSHugeFile::IsHeldByAnotherWriter(const std::string& fileName) const {
 }
 
 int64_t TESFSHugeFile::DefaultPartSize(const std::string& fileName) const {
-  switch (VolumeKind(fileName)) {
+  switch (FEnv.VolumeKind(fileName)) {
     case TVolumeKind::vkLargeFiles:
       return kNeverSplit;
     case TVolumeKind::vkFAT32:
@@ -360,18 +359,40 @@ void TESFSHugeFile::SetInMemory(bool inMemory) {
   if (!FInMemory && !FParts.empty() && !FParts[0]->TryLockExclusive()) FReadOnly = true;
 }
 
-void TESFSHugeFile::SaveToStream(std::ostream& stream, int64_t stubSize) {
+void TESFSHugeFile::SaveThrough(const std::function<bool(const char*, int64_t)>& write, int64_t stubSize) {
   TESFSPartHeader header{};
   std::memcpy(header.Signature, kPartSignature, sizeof header.Signature);
   // A copy longer than one part keeps all of its bytes in its single part.
   header.PartSize = kPartHeaderSize + stubSize + FSize <= FPartSize ? FPartSize : kNeverSplit;
-  stream.write(reinterpret_cast<const char*>(&header), sizeof header);
-  int64_t position = FPosition;
+  bool written = write(reinterpret_cast<const char*>(&header), sizeof header);
+  const int64_t position = FPosition;
   FPosition = 0;
   std::vector<char> chunk(kCopyChunk);
-  while (int64_t n = Read(chunk.data(), kCopyChunk)) stream.write(chunk.data(), n);
+  while (written)
+    if (const int64_t n = Read(chunk.data(), kCopyChunk)) written = write(chunk.data(), n);
+    else break;
   FPosition = position;
-  if (!stream) throw EInOutError("TESFSHugeFile.SaveToStream - Stream write error.");
+  if (!written) throw EInOutError("TESFSHugeFile.SaveToStream - Stream write error.");
+}
+
+void TESFSHugeFile::SaveToStream(std::ostream& stream, int64_t stubSize) {
+  SaveThrough(
+      [&](const char* bytes, int64_t count) {
+        stream.write(bytes, count);
+        return static_cast<bool>(stream);
+      },
+      stubSize);
+}
+
+void TESFSHugeFile::SaveToFile(TEnvFile& file, int64_t stubSize) {
+  int64_t offset = stubSize;
+  SaveThrough(
+      [&](const char* bytes, int64_t count) {
+        const bool written = file.WriteAt(offset, bytes, count) == count;
+        offset += count;
+        return written;
+      },
+      stubSize);
 }
 
 void TESFSHugeFile::LoadFromStream(std::istream& stream) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -59,8 +60,10 @@ class TESFSHugeFile {
   // position. Raises when going to disk over a file another process writes.
   void SetInMemory(bool inMemory);
   // Writes one part header and the whole logical stream: always a single
-  // part without stub. stubSize is the stub that will precede the copy.
+  // part without stub. stubSize is the stub that will precede the copy; in
+  // a file, the copy is written after it.
   void SaveToStream(std::ostream& stream, int64_t stubSize = 0);
+  void SaveToFile(TEnvFile& file, int64_t stubSize = 0);
   void LoadFromStream(std::istream& stream);
   // Copies count bytes from the source's position to this file's position
   // (count 0: the whole source, from its beginning), in 512 KiB chunks; both
@@ -102,6 +105,9 @@ class TESFSHugeFile {
   std::unique_ptr<TPartStream> OpenPart(const std::string& fileName, bool create);
   bool DeleteExistingParts();
   bool IsHeldByAnotherWriter(const std::string& fileName) const;
+  // The copy of SaveToStream, handed to write in pieces; write says whether
+  // it took them.
+  void SaveThrough(const std::function<bool(const char*, int64_t)>& write, int64_t stubSize);
 
   TEnvironment& FEnv;
   std::string FFileName;

@@ -4,14 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <ostream>
 
 #include "engine/storage/container/password_header.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/file_time.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -81,41 +78,54 @@ std::string TESingleFileSystem::GetControlQuestion() const {
 
 void TESingleFileSystem::SaveToStream(std::ostream& stream) { PFMHandle->ESFSFile().SaveToStream(stream); }
 
-void TESingleFileSystem::SaveToFile(const std::string& fileName) {
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  if (!out) throw EInOutError("Cannot create file \"" + fileName + "\"");
-  SaveToStream(out);
+bool TESingleFileSystem::IsPartOrOneOf(const std::string& fileName, const std::vector<std::string>& others) const {
+  const std::optional<TFileStatus> file = FEnv.FileStatus(fileName);
+  std::vector<std::string> names = PFMHandle->ESFSFile().PartFileNames();
+  names.insert(names.end(), others.begin(), others.end());
+  return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+    if (name == fileName) return true;
+    const std::optional<TFileStatus> other = file ? FEnv.FileStatus(name) : std::nullopt;
+    return other && SameFile(*file, *other);
+  });
 }
 
-// The output is refused when it is the stub or one of this container's own
-// parts: writing it would destroy what is being copied. An output that
-// fails half-way is deleted.
-void TESingleFileSystem::MakeSFX(const std::string& stubFileName, const std::string& fileName) {
-  if (stubFileName.empty()) throw Exception("MakeSFX - SFXStub file name is blank");
-  std::error_code ec;
-  if (!fs::is_regular_file(stubFileName, ec)) throw Exception("MakeSFX - Cannot open file " + stubFileName);
-  auto sameFile = [&](const std::string& name) { return name == fileName || fs::equivalent(name, fileName, ec); };
-  std::vector<std::string> sources = PFMHandle->ESFSFile().PartFileNames();
-  sources.push_back(stubFileName);
-  if (std::any_of(sources.begin(), sources.end(), sameFile))
-    throw Exception("MakeSFX - Cannot open file " + fileName);
-  std::ifstream stub(stubFileName, std::ios::binary);
-  if (!stub) throw Exception("MakeSFX - Cannot open file " + stubFileName);
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  if (!out) throw Exception("MakeSFX - Cannot open file " + fileName);
+// Copies the container into a new file, written after the stub when one is
+// given (stub null). The output is refused with refusal when it cannot be
+// created or is the stub or one of this container's own parts: writing it
+// would destroy what is being copied. An output that fails half-way is
+// deleted.
+void TESingleFileSystem::WriteCopy(const std::string& fileName, TEnvFile* stub, const std::string& stubFileName,
+                                   const std::string& refusal) {
+  if (IsPartOrOneOf(fileName, {stubFileName})) throw Exception(refusal);
+  std::unique_ptr<TEnvFile> out = FEnv.OpenFile(fileName, TOpenMode::omCreate);
+  if (!out) throw EInOutError(refusal);
   try {
-    if (stub.peek() != std::ifstream::traits_type::eof()) out << stub.rdbuf();
-    const int64_t stubSize = static_cast<int64_t>(out.tellp());
-    if (!out || stubSize != static_cast<int64_t>(fs::file_size(stubFileName)))
-      throw EInOutError("MakeSFX - Cannot copy file " + stubFileName);
-    PFMHandle->ESFSFile().SaveToStream(out, stubSize);
-    out.close();
-    if (!out) throw EInOutError("MakeSFX - Cannot write file " + fileName);
+    const int64_t stubSize = stub ? stub->Size() : 0;
+    std::vector<char> chunk(TESFSHugeFile::kCopyChunk);
+    for (int64_t offset = 0; offset < stubSize;) {
+      const int64_t count = stub->ReadAt(offset, chunk.data(), std::min<int64_t>(chunk.size(), stubSize - offset));
+      if (count <= 0 || out->WriteAt(offset, chunk.data(), count) != count)
+        throw EInOutError("MakeSFX - Cannot copy file " + stubFileName, out->LastErrorKind());
+      offset += count;
+    }
+    PFMHandle->ESFSFile().SaveToFile(*out, stubSize);
+    if (!out->Sync()) throw EInOutError("Cannot write file \"" + fileName + "\"", out->LastErrorKind());
   } catch (...) {
-    out.close();
-    fs::remove(fileName, ec);
+    out.reset();
+    FEnv.RemoveFile(fileName);
     throw;
   }
+}
+
+void TESingleFileSystem::SaveToFile(const std::string& fileName) {
+  WriteCopy(fileName, nullptr, {}, "Cannot create file \"" + fileName + "\"");
+}
+
+void TESingleFileSystem::MakeSFX(const std::string& stubFileName, const std::string& fileName) {
+  if (stubFileName.empty()) throw Exception("MakeSFX - SFXStub file name is blank");
+  std::unique_ptr<TEnvFile> stub = FEnv.FileExists(stubFileName) ? FEnv.OpenFile(stubFileName, TOpenMode::omRead) : nullptr;
+  if (!stub) throw Exception("MakeSFX - Cannot open file " + stubFileName);
+  WriteCopy(fileName, stub.get(), stubFileName, "MakeSFX - Cannot open file " + fileName);
 }
 
 void TESingleFileSystem::SetInMemory(bool inMemory) {

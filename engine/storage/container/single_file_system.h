@@ -76,6 +76,7 @@ class TESingleFileSystem {
   bool Repair(std::string& log, bool deleteDamaged);
   int64_t DiskSize() const { return PFMHandle->ESFSFile().GetSize(); }
   void SaveToStream(std::ostream& stream);
+  // Writes a copy into a new file, which may not be the container's own.
   void SaveToFile(const std::string& fileName);
   // Writes the stub file and then this container into one new file, which
   // opens as this container behind the stub. The output may be neither the
@@ -152,6 +153,10 @@ class TESingleFileSystem {
   bool ZeroTail(const TUserFileHandle& handle, const TDirectoryElement& element, int64_t size);
   // Creates the managers over a freshly made or opened page manager.
   void OpenManagers();
+  // Whether fileName names one of the container's parts or one of others.
+  bool IsPartOrOneOf(const std::string& fileName, const std::vector<std::string>& others) const;
+  void WriteCopy(const std::string& fileName, TEnvFile* stub, const std::string& stubFileName,
+                 const std::string& refusal);
 
   // The rebuild behind Repair and ChangeEncryption (container_repair.cpp).
   struct TNewPassword {

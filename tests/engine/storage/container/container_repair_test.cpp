@@ -27,6 +27,7 @@
 #include "engine/storage/container/single_file_system.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/file_lock.h"
+#include "platform/sys/memory_environment.h"
 #include "tests/support/killed_writer.h"
 #include "tests/support/small_table.h"
 #include "platform/sys/temp_dir.h"
@@ -128,8 +129,8 @@ class ContainerRebuildTest : public ::testing::Test {
 
   // A container of 544-byte pages with nested folders, an empty folder, the
   // files above (one with its own password) and the pages of a deleted file.
-  void Build(std::string_view password = {}, int64_t partSize = -1) {
-    TESingleFileSystem fs(Name(), kOpenCreate, password, "Cor?", "azul", false, 544, 2, partSize);
+  void Build(std::string_view password = {}, int64_t partSize = -1, TEnvironment& env = SystemEnvironment()) {
+    TESingleFileSystem fs(Name(), kOpenCreate, password, "Cor?", "azul", false, 544, 2, partSize, env);
     fs.ForceDirectories("\\Dados\\Sub");
     ASSERT_TRUE(fs.CreateDir("\\Vazia"));
     Put(fs, "\\Dados\\lixo.bin", Pattern(5000, 'x'));
@@ -277,11 +278,21 @@ TEST_F(ContainerRebuildTest, FreeSpaceCheck) {
   };
   for (const TCase& c : {TCase{1, false}, TCase{0, true}}) {
     SCOPED_TRACE(c.Missing);
-    Build();
-    const std::string before = ReadFile(Name());
-    TESingleFileSystem fs(Name(), kOpenReadWrite);
+    // The container on a volume in memory that has room for it and, but for
+    // the missing bytes, for a copy.
+    TMemoryEnvironment env;
+    env.AddFolder(FDir.Path().string());
+    Build({}, -1, env);
+    auto bytes = [&] {
+      std::unique_ptr<TEnvFile> file = env.OpenFile(Name(), TOpenMode::omRead);
+      std::string text(static_cast<size_t>(file->Size()), '\0');
+      file->ReadAt(0, text.data(), file->Size());
+      return text;
+    };
+    const std::string before = bytes();
+    TESingleFileSystem fs(Name(), kOpenReadWrite, {}, {}, {}, false, 4096, 8, -1, env);
     const int64_t size = fs.DiskSize();
-    RebuildHooks().DiskFree = [&](const std::string&) { return size - c.Missing; };
+    env.SetCapacity(static_cast<int64_t>(before.size()) + size - c.Missing);
     int diskFull = 0;
     fs.OnDiskFull = [&] { ++diskFull; };
     std::string log = "earlier text";
@@ -289,9 +300,9 @@ TEST_F(ContainerRebuildTest, FreeSpaceCheck) {
     EXPECT_EQ(diskFull, c.Result ? 0 : 1);
     if (!c.Result) {
       EXPECT_EQ(log, "Not enough space.\r\n");
-      EXPECT_TRUE(ReadFile(Name()) == before);
+      EXPECT_TRUE(bytes() == before);
     }
-    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_EQ(env.FileNames(FDir.Path().string()), std::vector<std::string>{"db.edb"});
     ExpectContent(fs);
   }
 }

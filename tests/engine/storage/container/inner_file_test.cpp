@@ -10,6 +10,7 @@
 
 #include "engine/storage/container/single_file_system.h"
 #include "platform/sys/temp_dir.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -378,6 +379,10 @@ TEST_F(InnerFileTest, CopiesOpenAsContainers) {
     EXPECT_EQ(fs.FileRead(h, data.data(), 9000), 9000);
     EXPECT_EQ(data, Pattern(9000));
   }
+  // A copy onto the container itself would empty what it copies.
+  for (const std::string& output : {Name(), FDir.File("./db.edb")})
+    EXPECT_EQ(MessageOf([&] { FFS->SaveToFile(output); }), "Cannot create file \"" + output + "\"");
+  EXPECT_EQ(Get("f"), Pattern(9000));
 }
 
 }  // namespace
