@@ -368,9 +368,7 @@ void TESFSHugeFile::SaveThrough(const std::function<bool(const char*, int64_t)>&
   const int64_t position = FPosition;
   FPosition = 0;
   std::vector<char> chunk(kCopyChunk);
-  while (written)
-    if (const int64_t n = Read(chunk.data(), kCopyChunk)) written = write(chunk.data(), n);
-    else break;
+  for (int64_t n = 0; written && (n = Read(chunk.data(), kCopyChunk)) > 0;) written = write(chunk.data(), n);
   FPosition = position;
   if (!written) throw EInOutError("TESFSHugeFile.SaveToStream - Stream write error.");
 }
